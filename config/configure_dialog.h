@@ -1,0 +1,15 @@
+// The configuration dialog's procedure: shows the stored settings when the
+// dialog opens and saves the user's choices on OK.
+#pragma once
+
+#include "platform/dialog.h"
+#include "platform/resources.h"
+
+// The result every way of closing the dialog ends with (IDCANCEL), OK included.
+inline constexpr int kConfigurationDialogResult = 2;
+inline constexpr const char* kHelpDocument = "Tazuneko.html";
+
+bool ScreenSaverConfigureDialog(DialogWindow* dialog, Message message, WParam wParam, LParam lParam);
+
+// The dialog uses only standard controls, so there is nothing to register.
+bool RegisterDialogClasses(const ResourceModule* instance);
