@@ -1,0 +1,46 @@
+// What the program was asked to do, read from its command line: the screen
+// saver switches (/s, /c[:N], /p N, /l N, /a N, none), the conventions of the
+// Linux screen-saver daemons (--root, --window-id, --window), and the
+// headless modes (--render, --gallery).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/offscreen/headless.h"
+
+enum class Mode {
+  Configure,   // the configuration dialog; ownerWindow 0 means no owner
+  FullScreen,  // /s
+  Preview,     // /p N or /l N: inside window N
+  Password,    // /a N: nothing to do here
+  Root,        // --root: $XSCREENSAVER_WINDOW or the root window
+  WindowId,    // --window-id N
+  Window,      // --window: an ordinary window for trying it out
+  Render,      // --render N: frames headless
+  Gallery,     // --gallery DIR: every picture as an image
+  Help,
+  Version,
+  Error,       // `error` says what is wrong
+};
+
+
+struct Invocation {
+  Mode mode = Mode::Configure;
+  // Configure: the owner (0 none); with `ownerFromActive` the active window.
+  unsigned long ownerWindow = 0;
+  bool ownerFromActive = false;
+  // Preview, WindowId, Root: the target window (Root: 0 means the root window).
+  unsigned long targetWindow = 0;
+  RenderOptions render;
+  std::string galleryFolder;
+  std::string error;
+};
+
+// Reads the arguments after the program name. `screensaverWindow` is the
+// value of $XSCREENSAVER_WINDOW, or nullptr when it is unset.
+Invocation parseCommandLine(const std::vector<std::string>& arguments, const char* screensaverWindow);
+
+// The usage text printed by --help.
+const char* usageText();

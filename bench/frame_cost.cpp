@@ -1,0 +1,99 @@
+// The cost of one frame against its floor: a fill of the whole frame plus one
+// copy of it, the least any frame must do, measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include "platform/qt/text_renderer.h"
+#include "saver/saver.h"
+
+namespace {
+
+class BenchHost final : public WindowHost {
+ public:
+  BenchHost(int width, int height) : width_(width), height_(height), pixels_(createBitmap(width, height)) {
+    surface_.selected = pixels_;
+  }
+  ~BenchHost() override { deleteBitmap(pixels_); }
+  BenchHost(const BenchHost&) = delete;
+  BenchHost& operator=(const BenchHost&) = delete;
+  const ResourceModule* moduleInstance() override { return programResources(); }
+  int systemMetric(SystemMetric metric) override { return metric == SystemMetric::ScreenWidth ? width_ : height_; }
+  Surface* beginPaint() override { return &surface_; }
+  void endPaint(Surface*) override {}
+  void setTimer(unsigned, unsigned) override {}
+  void killTimer(unsigned) override {}
+  void invalidate(bool) override {}
+  void postQuitMessage(int) override {}
+  std::int64_t clockSeconds() override { return clock_; }
+  LResult defaultProc(Window*, Message, WParam, LParam) override { return 0; }
+  std::int64_t clock_ = 1000;
+
+ private:
+  int width_;
+  int height_;
+  Bitmap* pixels_;
+  Surface surface_;
+};
+
+void fillPlusCopy(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  Surface window;
+  Surface frame;
+  Bitmap* windowPixels = createBitmap(width, height);
+  selectBitmap(&window, windowPixels);
+  for (auto _ : state) {
+    Bitmap* image = createBitmap(width, height);
+    selectBitmap(&frame, image);
+    Brush brush{pixelFromRgb(0, 0, 128)};
+    fillRect(&frame, Rect{0, 0, width, height}, &brush);
+    bitBlt(&window, 0, 0, width, height, &frame, 0, 0, RasterOp::SourceCopy);
+    deleteBitmap(image);
+    benchmark::DoNotOptimize(windowPixels->pixels[0]);
+  }
+  deleteBitmap(windowPixels);
+}
+
+// Frames of the running saver; with `showing` set, only frames in which a
+// picture stands assembled with its name and comment are measured.
+void saverFrame(benchmark::State& state, bool showing) {
+  BenchHost host(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  Window window{&host, nullptr};
+  ScreenSaverProc(&window, WM_CREATE, 0, 0);
+  SaverScene& scene = *sceneOf(&window);
+  scene.settings.showComments = 1;
+  for (auto _ : state) {
+    if (showing) {
+      state.PauseTiming();
+      // Step unmeasured until a picture stands with its caption past the
+      // comment threshold.
+      while (scene.phase != Assembled || scene.holdFrames == 0) {
+        ++host.clock_;
+        ScreenSaverProc(&window, WM_PAINT, 0, 0);
+      }
+      state.ResumeTiming();
+    }
+    ScreenSaverProc(&window, WM_PAINT, 0, 0);
+  }
+  ScreenSaverProc(&window, WM_DESTROY, 0, 0);
+}
+
+void borderFrame(benchmark::State& state) { saverFrame(state, false); }
+void pictureFrame(benchmark::State& state) { saverFrame(state, true); }
+
+}  // namespace
+
+BENCHMARK(fillPlusCopy)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(borderFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(pictureFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication application(argc, argv);
+  installQtTextRenderer();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,27 @@
+// The user's three choices, kept in the settings file "Tazuneko.ini".
+#pragma once
+
+#include <cstdint>
+
+struct Colour {
+  std::int32_t red = 0;
+  std::int32_t green = 0;
+  std::int32_t blue = 0;
+  friend bool operator==(const Colour&, const Colour&) = default;
+};
+
+struct Settings {
+  std::int32_t pattern = 1;       // "DSP": 1 random order, anything else in turn
+  Colour background;              // "RGBR", "RGBG", "RGBB"; red 128 marks the random background
+  std::int32_t showComments = 0;  // "COMM": 1 shows each picture's comment
+  friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+inline constexpr const char* kSettingsFile = "Tazuneko.ini";
+inline constexpr const char* kSettingsSection = "Tazuneko";
+
+// Reads the five keys, each with its default when the file, the section or
+// the key is missing.
+Settings readSettings();
+// Writes all five keys at once; a failed write changes nothing and is not reported.
+void writeSettings(const Settings& settings);

@@ -1,0 +1,129 @@
+#include "platform/offscreen/headless.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
+#include <QImage>
+
+#include "saver/saver.h"
+
+namespace {
+
+// An off-screen window whose screen is options.width x options.height. Its
+// own pixels are what a paint's copy lands on; the clock is simulated.
+class OffscreenWindowHost final : public WindowHost {
+ public:
+  OffscreenWindowHost(const OffscreenWindowHost&) = delete;
+  OffscreenWindowHost& operator=(const OffscreenWindowHost&) = delete;
+  OffscreenWindowHost(const RenderOptions& options, std::int64_t startClock)
+      : options_(options), startClock_(startClock), pixels_(createBitmap(options.width, options.height)) {
+    paintSurface_.selected = pixels_;
+    std::fill(pixels_->pixels, pixels_->pixels + static_cast<std::size_t>(options.width) * options.height,
+              kPixelOpaque);
+  }
+  ~OffscreenWindowHost() override { deleteBitmap(pixels_); }
+
+  const ResourceModule* moduleInstance() override { return programResources(); }
+  int systemMetric(SystemMetric metric) override {
+    return metric == SystemMetric::ScreenWidth ? options_.width : options_.height;
+  }
+  Surface* beginPaint() override { return &paintSurface_; }
+  void endPaint(Surface*) override { ++paints_; }
+  void setTimer(unsigned, unsigned) override {}
+  void killTimer(unsigned) override {}
+  void invalidate(bool) override {}
+  void postQuitMessage(int) override {}
+  std::int64_t clockSeconds() override { return startClock_ + paints_ / options_.framesPerSecond; }
+  LResult defaultProc(Window*, Message, WParam, LParam) override { return 0; }
+
+  const Bitmap& pixels() const { return *pixels_; }
+  std::int64_t clockOfLastPaint() const { return startClock_ + (paints_ - 1) / options_.framesPerSecond; }
+
+ private:
+  RenderOptions options_;
+  std::int64_t startClock_;
+  Bitmap* pixels_;
+  Surface paintSurface_;
+  long paints_ = 0;
+};
+
+void writeColour(std::FILE* out, const Colour& colour) {
+  std::fprintf(out, "[%d, %d, %d]", colour.red, colour.green, colour.blue);
+}
+
+void writeTraceLine(std::FILE* out, long frame, std::int64_t clock, const SaverScene& scene) {
+  std::fprintf(out,
+               "{\"frame\": %ld, \"clock\": %lld, \"currentEmoji\": %d, \"phase\": %d, \"holdFrames\": %d, "
+               "\"captionX\": %d, \"captionY\": %d, \"bobOffset\": %d, \"bobStep\": %d, \"nextInOrder\": %d, "
+               "\"currentColour\": ",
+               frame, static_cast<long long>(clock), scene.currentEmoji, scene.phase, scene.holdFrames,
+               scene.captionX, scene.captionY, scene.bobOffset, scene.bobStep, scene.nextInOrder);
+  writeColour(out, scene.currentColour);
+  std::fputs(", \"targetColour\": ", out);
+  writeColour(out, scene.targetColour);
+  std::fputs(", \"tiles\": [", out);
+  for (int tile = 0; tile < kActiveTiles; ++tile) {
+    std::fprintf(out, "%s[%d, %d, %d]", tile == 0 ? "" : ", ", scene.tiles.x[tile], scene.tiles.y[tile],
+                 scene.tiles.state[tile]);
+  }
+  std::fputs("]}\n", out);
+}
+
+QImage imageOf(const Bitmap& bitmap) {
+  return QImage(reinterpret_cast<const uchar*>(bitmap.pixels), bitmap.width, bitmap.height,
+                bitmap.width * static_cast<int>(sizeof(Pixel)), QImage::Format_RGB32);
+}
+
+bool writePng(const Bitmap& bitmap, const std::string& path) { return imageOf(bitmap).save(QString::fromStdString(path), "PNG"); }
+
+bool makeFolder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return std::filesystem::is_directory(folder, error);
+}
+
+}  // namespace
+
+int runHeadless(const RenderOptions& options, WindowProc procedure) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, std::fclose);
+  if (!options.tracePath.empty()) {
+    trace.reset(std::fopen(options.tracePath.c_str(), "w"));
+    if (!trace) {
+      std::fprintf(stderr, "tazuneko: cannot write the trace %s: %s\n", options.tracePath.c_str(), std::strerror(errno));
+      return 1;
+    }
+  }
+  if (!options.framesFolder.empty() && !makeFolder(options.framesFolder)) {
+    std::fprintf(stderr, "tazuneko: cannot make the frames folder %s\n", options.framesFolder.c_str());
+    return 1;
+  }
+  const std::int64_t startClock = options.clockGiven ? options.clock : static_cast<std::int64_t>(std::time(nullptr));
+  OffscreenWindowHost host(options, startClock);
+  Window window{&host, nullptr};
+  procedure(&window, WM_CREATE, 0, 0);
+  int result = 0;
+  for (long frame = 0; frame < options.frames; ++frame) {
+    if (frame > 0) procedure(&window, WM_TIMER, kFrameTimer, 0);
+    procedure(&window, WM_PAINT, 0, 0);
+    if (trace) writeTraceLine(trace.get(), frame, host.clockOfLastPaint(), *sceneOf(&window));
+    if (!options.framesFolder.empty() && frame % options.every == 0) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/frame-%06ld.png", frame);
+      if (!writePng(host.pixels(), options.framesFolder + name)) {
+        std::fprintf(stderr, "tazuneko: cannot write the frame %s%s\n", options.framesFolder.c_str(), name);
+        result = 1;
+        break;
+      }
+    }
+  }
+  procedure(&window, WM_DESTROY, 0, 0);
+  if (trace && std::fflush(trace.get()) != 0) {
+    std::fprintf(stderr, "tazuneko: cannot write the trace %s\n", options.tracePath.c_str());
+    result = 1;
+  }
+  return result;
+}

@@ -1,0 +1,104 @@
+// Raster surfaces: 32-bit bitmaps, memory surfaces with a selected bitmap,
+// solid brushes, fills and blits. Every pixel operation goes through one
+// raster-op routine in raster.cpp, and every public call clips to the target.
+#pragma once
+
+#include <cstdint>
+
+// A pixel is 0xFFRRGGBB: red, green and blue in the low three bytes and the
+// top byte always set, so a bitmap can be handed to an image library as
+// opaque 32-bit RGB without a copy.
+using Pixel = std::uint32_t;
+
+constexpr Pixel kPixelOpaque = 0xFF000000u;
+
+constexpr Pixel pixelFromRgb(int red, int green, int blue) {
+  return kPixelOpaque | (static_cast<Pixel>(red & 0xFF) << 16) |
+         (static_cast<Pixel>(green & 0xFF) << 8) | static_cast<Pixel>(blue & 0xFF);
+}
+
+// A colour value as the drawing calls take it: red in the lowest byte, green
+// in the next, blue in the third.
+using ColourRef = std::uint32_t;
+
+constexpr ColourRef colourRef(int red, int green, int blue) {
+  return (static_cast<ColourRef>(red) & 0xFF) | ((static_cast<ColourRef>(green) & 0xFF) << 8) |
+         ((static_cast<ColourRef>(blue) & 0xFF) << 16);
+}
+
+// Rows run top to bottom, each `width` pixels long with no padding.
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  Pixel* pixels = nullptr;
+};
+
+enum class BackgroundMode { Opaque, Transparent };
+
+// A memory drawing surface. What is drawn on it lands in its selected bitmap;
+// with no bitmap selected, drawing does nothing.
+struct Surface {
+  Bitmap* selected = nullptr;
+  ColourRef textColour = 0;
+  BackgroundMode backgroundMode = BackgroundMode::Opaque;
+};
+
+struct Brush {
+  Pixel colour = kPixelOpaque;
+};
+
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+enum class RasterOp {
+  SourceCopy,   // destination = source
+  SourcePaint,  // destination = destination OR source
+};
+
+// Objects. Every object made here is released by its own delete call.
+Bitmap* createBitmap(int width, int height);
+Bitmap* createCompatibleBitmap(const Surface* surface, int width, int height);
+void deleteBitmap(Bitmap* bitmap);
+Surface* createCompatibleSurface(const Surface* surface);
+void deleteSurface(Surface* surface);
+Brush* createSolidBrush(ColourRef colour);
+void deleteBrush(Brush* brush);
+
+// Makes `bitmap` the surface's target and returns the one it replaces.
+Bitmap* selectBitmap(Surface* surface, Bitmap* bitmap);
+// The bitmap's own width and height.
+void getBitmapSize(const Bitmap* bitmap, int* width, int* height);
+
+void setBackgroundMode(Surface* surface, BackgroundMode mode);
+void setTextColour(Surface* surface, ColourRef colour);
+
+void fillRect(Surface* surface, const Rect& rect, const Brush* brush);
+
+// Copies or ORs the source rectangle at (sourceX, sourceY) onto the
+// destination rectangle at (x, y), both `width` x `height`.
+void bitBlt(Surface* destination, int x, int y, int width, int height, const Surface* source,
+            int sourceX, int sourceY, RasterOp op);
+
+// Scales the source rectangle onto the destination rectangle with the
+// default stretch mode: when a destination column or row stands for several
+// source ones, it is white only where all of them are white (white pixels are
+// ANDed, so black lines survive a squeeze); when it stands for less than one,
+// source columns and rows repeat.
+void stretchBlt(Surface* destination, int x, int y, int width, int height, const Surface* source,
+                int sourceX, int sourceY, int sourceWidth, int sourceHeight, RasterOp op);
+
+// Counts of the bitmaps made and released since the program started; the
+// leak checks of the tests read them.
+struct RasterCounters {
+  long bitmapsCreated = 0;
+  long bitmapsDeleted = 0;
+  long surfacesCreated = 0;
+  long surfacesDeleted = 0;
+  long brushesCreated = 0;
+  long brushesDeleted = 0;
+};
+const RasterCounters& rasterCounters();

@@ -1,0 +1,161 @@
+// The show cycle: a picture is chosen, its tiles leave the border and fly to
+// their cells, the finished picture bobs while its caption comes down and
+// rests, then it bursts and every tile flies back to the border.
+#include "captions/captions.h"
+#include "saver/emoji_layouts.h"
+#include "saver/saver.h"
+
+namespace {
+
+constexpr int kFlightStep = 10;
+constexpr int kRestFrames = 10;
+constexpr int kCaptionStep = 10;
+
+// A burst velocity component from one draw: leftward and upward speeds are
+// 6 to 10, rightward and downward ones 5 to 9, never 0.
+std::int32_t burstComponent(SaverScene& scene) {
+  const int digit = drawRandom(scene) % 10;
+  return digit <= 4 ? digit - 10 : digit;
+}
+
+void stepToward(std::int32_t& position, int target) {
+  if (position < target - kFlightStep) {
+    position += kFlightStep;
+  } else if (position > target + kFlightStep) {
+    position -= kFlightStep;
+  } else {
+    position = target;
+  }
+}
+
+int cellTargetX(const SaverScene& scene, int column) {
+  return (scene.tileWidth / 2) * column + scene.screenWidth / 2 - 5 * scene.tileWidth;
+}
+
+int cellTargetY(const SaverScene& scene, int row) { return (row - 4) * scene.tileHeight + scene.screenHeight / 2; }
+
+// Calls `visit(tile, row, column)` for each filled cell of the current
+// picture, row by row.
+template <typename Visit>
+void forEachCell(const SaverScene& scene, Visit visit) {
+  for (int row = 0; row < kLayoutRows; ++row) {
+    for (int column = 0; column < kLayoutColumns; ++column) {
+      const std::int32_t tile = layoutCell(scene.currentEmoji, row, column);
+      if (tile >= 0) visit(tile, row, column);
+    }
+  }
+}
+
+}  // namespace
+
+// A picture tile is drawn unscaled, as wide as its box but never wider than
+// its bitmap, moved by the wobble.
+void drawPictureTile(SaverScene& scene, Frame& frame, int tile) {
+  int glyphWidth = 0;
+  int glyphHeight = 0;
+  if (!selectGlyph(scene, tile, frame, &glyphWidth, &glyphHeight)) return;
+  const int boxWidth = scene.tileWidth / scene.tiles.widthDivisor[tile];
+  bitBlt(frame.frameSurface, scene.tiles.x[tile], scene.tiles.y[tile] + scene.bobOffset, boxWidth,
+         scene.tileHeight, frame.glyphSurface, 0, 0, RasterOp::SourcePaint);
+}
+
+void chooseEmoji(SaverScene& scene) {
+  if (drawRandom(scene) % 2 == 0) return;
+  int emoji;
+  if (scene.settings.pattern == 1) {
+    emoji = drawRandom(scene) % kEmojiCount;
+  } else {
+    emoji = scene.nextInOrder;
+    scene.nextInOrder = scene.nextInOrder + 1 > kEmojiCount - 1 ? 0 : scene.nextInOrder + 1;
+  }
+  if (scene.randomColour) chooseRandomBackground(scene);
+  scene.currentEmoji = emoji;
+  forEachCell(scene, [&](int tile, int, int) { scene.tiles.state[tile] = Claimed; });
+}
+
+void gatherPass(SaverScene& scene, Frame& frame) {
+  scene.allDone = 0;
+  scene.phase = Assembled;
+  forEachCell(scene, [&](int tile, int row, int column) {
+    const int targetX = cellTargetX(scene, column);
+    const int targetY = cellTargetY(scene, row);
+    // The caption's left edge is the target of the first filled cell in row
+    // order, not of the leftmost one.
+    if (scene.captionX == 0) scene.captionX = targetX;
+    stepToward(scene.tiles.x[tile], targetX);
+    stepToward(scene.tiles.y[tile], targetY);
+    if (scene.tiles.x[tile] == targetX && scene.tiles.y[tile] == targetY) {
+      scene.tiles.state[tile] = Placed;
+    } else {
+      scene.phase = Gathering;
+    }
+    drawPictureTile(scene, frame, tile);
+  });
+}
+
+void assembledStep(SaverScene& scene, Frame& frame) {
+  drawCaption(scene, frame, scene.currentEmoji);
+  const int limit = scene.screenHeight / 2 - 5 * scene.tileHeight;
+  if (scene.captionY <= limit) return;
+  ++scene.holdFrames;
+  if (scene.holdFrames < kRestFrames) {
+    scene.captionY -= kCaptionStep;
+    return;
+  }
+  scene.holdFrames = 0;
+  scene.phase = Scattering;
+  for (int tile = 0; tile < kPoolSize; ++tile) {
+    scene.tiles.vx[tile] = burstComponent(scene);
+    scene.tiles.vy[tile] = burstComponent(scene);
+  }
+}
+
+void scatterPass(SaverScene& scene, Frame& frame) {
+  scene.allDone = 1;
+  const int right = scene.screenWidth - scene.tileWidth;
+  const int bottom = scene.screenHeight - scene.tileHeight;
+  forEachCell(scene, [&](int tile, int, int) {
+    std::int32_t& x = scene.tiles.x[tile];
+    std::int32_t& y = scene.tiles.y[tile];
+    x += scene.tiles.vx[tile];
+    y += scene.tiles.vy[tile];
+    if (x < 0) x = 0; else if (x > right) x = right;
+    if (y < 0) y = 0; else if (y > bottom) y = bottom;
+    if (x == 0 || y == 0 || x == right || y == bottom) {
+      scene.tiles.state[tile] = Free;
+      scene.tiles.vx[tile] = 0;
+      scene.tiles.vy[tile] = 0;
+    } else {
+      scene.allDone = 0;
+    }
+    drawPictureTile(scene, frame, tile);
+  });
+}
+
+void endShow(SaverScene& scene) {
+  scene.phase = Gathering;
+  scene.currentEmoji = -1;
+  scene.captionY = 0;
+  scene.bobOffset = 0;
+  scene.holdFrames = 0;
+  scene.captionX = 0;
+}
+
+void stepShowCycle(SaverScene& scene, Frame& frame) {
+  if (scene.currentEmoji == -1) {
+    chooseEmoji(scene);
+    return;
+  }
+  if (scene.phase == Scattering) {
+    scatterPass(scene, frame);
+  } else {
+    gatherPass(scene, frame);
+  }
+  if (scene.allDone) {
+    endShow(scene);
+  } else if (scene.phase == Assembled) {
+    assembledStep(scene, frame);
+  } else if (scene.phase == Scattering) {
+    drawCaption(scene, frame, scene.currentEmoji);
+  }
+}
