@@ -108,7 +108,18 @@ Invocation parseSaverSwitch(const std::string& tail) {
 }
 
 const char* const kLongOptions[] = {"root", "window-id", "window", "help", "version", "render", "size",
-                                    "clock", "fps", "trace", "frames", "every", "gallery"};
+                                    "clock", "fps", "trace", "frames", "every", "gallery", "record", "seconds",
+                                    "order", "background", "comments", "no-comments"};
+
+// The background choices of the settings dialog, by name.
+struct NamedBackground {
+  const char* name;
+  Colour colour;
+};
+constexpr NamedBackground kBackgrounds[] = {
+    {"black", {0, 0, 0}},     {"red", {255, 0, 0}},  {"green", {0, 128, 0}},
+    {"purple", {255, 0, 255}}, {"blue", {0, 0, 255}}, {"random", {128, 128, 128}},
+};
 
 // "--name" or "-name" for one of the long options, else an empty string.
 std::string longOptionName(const std::string& argument) {
@@ -142,6 +153,8 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments, const cha
   bool render = false;
   bool gallery = false;
   bool renderOption = false;
+  bool record = false;
+  bool recordOption = false;
   for (std::size_t index = 0; index < arguments.size(); ++index) {
     const std::string name = longOptionName(arguments[index]);
     auto value = [&](std::string& out) {
@@ -210,12 +223,48 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments, const cha
         return failure("--gallery needs a folder name");
       }
       gallery = true;
+    } else if (name == "record") {
+      if (!value(invocation.recordPath) || invocation.recordPath.empty()) {
+        return failure("--record needs a file name");
+      }
+      record = true;
+    } else if (name == "seconds") {
+      long seconds = 0;
+      if (!value(text) || !readCount(text, 3600, seconds) || seconds == 0) {
+        return failure("--seconds needs a whole number of seconds from 1 to 3600, got \"" + text + "\"");
+      }
+      invocation.recordSeconds = static_cast<int>(seconds);
+      recordOption = true;
+    } else if (name == "order") {
+      if (!value(text) || (text != "random" && text != "turn")) {
+        return failure("--order needs \"random\" or \"turn\", got \"" + text + "\"");
+      }
+      invocation.overrides.pattern = text == "random" ? 1 : 0;
+    } else if (name == "background") {
+      const bool given = value(text);
+      const NamedBackground* chosen = nullptr;
+      for (const NamedBackground& background : kBackgrounds) {
+        if (given && text == background.name) chosen = &background;
+      }
+      if (chosen == nullptr) {
+        return failure("--background needs black, red, green, purple, blue or random, got \"" + text + "\"");
+      }
+      invocation.overrides.background = chosen->colour;
+    } else if (name == "comments" || name == "no-comments") {
+      invocation.overrides.showComments = name == "comments" ? 1 : 0;
     } else {
       return failure("unknown option: " + arguments[index]);
     }
   }
 
-  if (render) {
+  if (recordOption && !record) return failure("--seconds goes with --record");
+  if (record) {
+    if (render || invocation.render.clockGiven || !invocation.render.tracePath.empty() ||
+        !invocation.render.framesFolder.empty()) {
+      return failure("--record takes only --seconds and --size");
+    }
+    invocation.mode = Mode::Record;
+  } else if (render) {
     invocation.mode = Mode::Render;
   } else if (renderOption) {
     return failure("--size, --clock, --fps, --trace, --frames and --every go with --render");
@@ -241,6 +290,7 @@ const char* usageText() {
          "       tazuneko --render N [--size WxH] [--clock T0] [--fps F] [--trace FILE]\n"
          "                [--frames DIR] [--every K]\n"
          "       tazuneko --gallery DIR\n"
+         "       tazuneko --record FILE.gif [--seconds S] [--size WxH]\n"
          "\n"
          "  (none)            open the settings dialog\n"
          "  /c[:WINDOW]       open the settings dialog over WINDOW (or the active window)\n"
@@ -252,5 +302,10 @@ const char* usageText() {
          "  --render N        compute N frames headless; --trace writes JSON Lines,\n"
          "                    --frames writes every K-th frame as PNG\n"
          "  --gallery DIR     write every picture as DIR/emoji-NN.png and DIR/gallery.png\n"
+         "  --record FILE.gif [--seconds S] [--size WxH]\n"
+         "                    record the saver as an animated GIF\n"
+         "  --order random|turn, --background black|red|green|purple|blue|random,\n"
+         "  --comments, --no-comments\n"
+         "                    override the settings file for this run\n"
          "  --help, --version\n";
 }

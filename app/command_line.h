@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/run_overrides.h"
 #include "platform/offscreen/headless.h"
 
 enum class Mode {
@@ -20,6 +21,7 @@ enum class Mode {
   Window,      // --window: an ordinary window for trying it out
   Render,      // --render N: frames headless
   Gallery,     // --gallery DIR: every picture as an image
+  Record,      // --record FILE.gif: an animated recording
   Help,
   Version,
   Error,       // `error` says what is wrong
@@ -35,6 +37,11 @@ struct Invocation {
   unsigned long targetWindow = 0;
   RenderOptions render;
   std::string galleryFolder;
+  // Record: the GIF file, its length in seconds; the size is render's.
+  std::string recordPath;
+  int recordSeconds = 10;
+  // --order, --background, --comments / --no-comments, for this run only.
+  SettingsOverrides overrides;
   std::string error;
 };
 

@@ -28,6 +28,7 @@ int runOffscreen(int argc, char** argv, const Invocation& invocation) {
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const Invocation invocation = parseCommandLine(arguments, std::getenv("XSCREENSAVER_WINDOW"));
+  setRunOverrides(invocation.overrides);
   switch (invocation.mode) {
     case Mode::Error:
       std::fprintf(stderr, "tazuneko: %s\n", invocation.error.c_str());

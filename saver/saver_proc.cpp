@@ -1,6 +1,7 @@
 // The saver window procedure and the frame loop: the scene is built at
 // creation, every paint composes exactly one frame off screen and copies it
 // to the window, the timer asks for the next paint and moves the wobble.
+#include "config/run_overrides.h"
 #include "saver/saver.h"
 
 namespace {
@@ -33,7 +34,7 @@ void endFrame(Window* window, Frame& frame) {
 SaverScene* sceneOf(Window* window) { return static_cast<SaverScene*>(window->userData); }
 
 void createScene(Window* window, SaverScene& scene) {
-  scene.settings = readSettings();
+  scene.settings = withRunOverrides(readSettings());
   const Colour& stored = scene.settings.background;
   scene.currentColour = stored;
   scene.targetColour = stored;
