@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Sets up everything Tazuneko needs on Debian 12 and then runs it or tests it.
+#   bash quickstart.sh run    build and show the saver (a window, or a recording without a display)
+#   bash quickstart.sh test   build and run every test
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+action="${1:-}"
+case "$action" in
+  run|test) ;;
+  *) echo "usage: bash quickstart.sh run|test" >&2; exit 2 ;;
+esac
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+mapfile -t packages < <(grep -v '^#' "$here/tools/debian-packages.txt" | sed '/^\s*$/d')
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  as_root apt-get update
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+build="$here/build"
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build"
+
+if [ "$action" = test ]; then
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+  exit
+fi
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  exec "$build/tazuneko" --window
+fi
+echo "No display: rendering 100 frames of the saver into $build/frames instead." >&2
+"$build/tazuneko" --render 100 --frames "$build/frames"
+echo "Frames written to $build/frames" >&2
