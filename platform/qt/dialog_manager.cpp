@@ -26,6 +26,12 @@ namespace {
 // the template's face is not installed.
 constexpr const char* kGothicSubstitutes[] = {"MS PGothic", "IPAPGothic", "VL PGothic", "Noto Sans CJK JP"};
 
+// A group box draws its title on the top line of its frame, the frame's top
+// half a line below the top of the box.
+constexpr const char* kGroupBoxStyle =
+    "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
+    "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px; padding: 0 2px; }";
+
 constexpr const char* kBaseUnitLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 // Folders, relative to the program's own, that may hold its documents: the
@@ -136,6 +142,7 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialogTemplate, DialogProc 
     if (control.style & kGroupBox) {
       widget = new QGroupBox(QString::fromUtf8(control.text), this);
       widget->setFocusPolicy(Qt::NoFocus);
+      widget->setStyleSheet(QString::fromLatin1(kGroupBoxStyle));
     } else {
       QAbstractButton* button = makeButton(control, this);
       button->setFocusPolicy((control.style & kTabStop) ? Qt::StrongFocus : Qt::ClickFocus);
