@@ -10,11 +10,16 @@ struct ColourButton {
   Colour colour;
 };
 
-// The colour buttons in the order OK asks them; the random button is last and
-// only ever checked on opening, since OK writes its colour when nothing else is checked.
+// The colour buttons and the colours they stand for. OK asks only the first
+// five, in this order: the random button and a colour set with nothing
+// checked both give the random background.
 constexpr ColourButton kColourButtons[] = {
-    {kIdBlack, {0, 0, 0}},    {kIdRed, {255, 0, 0}},  {kIdGreen, {0, 128, 0}},
-    {kIdPurple, {255, 0, 255}}, {kIdBlue, {0, 0, 255}}, {kIdRandomColour, {128, 128, 128}},
+    {kIdBlack, {0, 0, 0}},
+    {kIdRed, {255, 0, 0}},
+    {kIdGreen, {0, 128, 0}},
+    {kIdPurple, {255, 0, 255}},
+    {kIdBlue, {0, 0, 255}},
+    {kIdRandomColour, {128, 128, 128}},
 };
 constexpr int kAskedColourButtons = 5;
 constexpr Colour kRandomBackground{128, 128, 128};
