@@ -7,6 +7,10 @@
 
 namespace {
 
+// A recording is 640x480 unless --size says otherwise.
+constexpr int kRecordWidth = 640;
+constexpr int kRecordHeight = 480;
+
 Invocation failure(std::string message) {
   Invocation invocation;
   invocation.mode = Mode::Error;
@@ -155,6 +159,7 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments, const cha
   bool renderOption = false;
   bool record = false;
   bool recordOption = false;
+  bool sizeGiven = false;
   for (std::size_t index = 0; index < arguments.size(); ++index) {
     const std::string name = longOptionName(arguments[index]);
     auto value = [&](std::string& out) {
@@ -186,6 +191,7 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments, const cha
         return failure("--size needs WIDTHxHEIGHT with both above 0, got \"" + text + "\"");
       }
       renderOption = true;
+      sizeGiven = true;
     } else if (name == "clock") {
       long clock = 0;
       if (!value(text) || !readCount(text, std::numeric_limits<long>::max(), clock)) {
@@ -259,9 +265,12 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments, const cha
 
   if (recordOption && !record) return failure("--seconds goes with --record");
   if (record) {
-    if (render || invocation.render.clockGiven || !invocation.render.tracePath.empty() ||
-        !invocation.render.framesFolder.empty()) {
-      return failure("--record takes only --seconds and --size");
+    if (render || !invocation.render.tracePath.empty() || !invocation.render.framesFolder.empty()) {
+      return failure("--record takes only --seconds, --size and --clock");
+    }
+    if (!sizeGiven) {
+      invocation.render.width = kRecordWidth;
+      invocation.render.height = kRecordHeight;
     }
     invocation.mode = Mode::Record;
   } else if (render) {
@@ -290,7 +299,7 @@ const char* usageText() {
          "       tazuneko --render N [--size WxH] [--clock T0] [--fps F] [--trace FILE]\n"
          "                [--frames DIR] [--every K]\n"
          "       tazuneko --gallery DIR\n"
-         "       tazuneko --record FILE.gif [--seconds S] [--size WxH]\n"
+         "       tazuneko --record FILE.gif [--seconds S] [--size WxH] [--clock T0]\n"
          "\n"
          "  (none)            open the settings dialog\n"
          "  /c[:WINDOW]       open the settings dialog over WINDOW (or the active window)\n"
@@ -302,8 +311,9 @@ const char* usageText() {
          "  --render N        compute N frames headless; --trace writes JSON Lines,\n"
          "                    --frames writes every K-th frame as PNG\n"
          "  --gallery DIR     write every picture as DIR/emoji-NN.png and DIR/gallery.png\n"
-         "  --record FILE.gif [--seconds S] [--size WxH]\n"
-         "                    record the saver as an animated GIF\n"
+         "  --record FILE.gif [--seconds S] [--size WxH] [--clock T0]\n"
+         "                    record S seconds (10) of the saver at WxH (640x480) as an\n"
+         "                    animated GIF\n"
          "  --order random|turn, --background black|red|green|purple|blue|random,\n"
          "  --comments, --no-comments\n"
          "                    override the settings file for this run\n"

@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "platform/offscreen/headless.h"
+#include "platform/offscreen/recording.h"
 #include "platform/qt/text_renderer.h"
 #include "saver/saver.h"
 
@@ -20,6 +21,9 @@ int runOffscreen(int argc, char** argv, const Invocation& invocation) {
   QGuiApplication application(argc, argv);
   installQtTextRenderer();
   if (invocation.mode == Mode::Gallery) return writeGallery(invocation.galleryFolder);
+  if (invocation.mode == Mode::Record) {
+    return recordGif(invocation.recordPath, invocation.recordSeconds, invocation.render, ScreenSaverProc);
+  }
   return runHeadless(invocation.render, ScreenSaverProc);
 }
 
@@ -41,6 +45,7 @@ int main(int argc, char** argv) {
       return 0;
     case Mode::Render:
     case Mode::Gallery:
+    case Mode::Record:
       return runOffscreen(argc, argv, invocation);
     case Mode::Password:
       return 0;

@@ -1,5 +1,6 @@
 #include "platform/offscreen/headless.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,47 +10,10 @@
 
 #include <QImage>
 
+#include "platform/offscreen/offscreen_window.h"
 #include "saver/saver.h"
 
 namespace {
-
-// An off-screen window whose screen is options.width x options.height. Its
-// own pixels are what a paint's copy lands on; the clock is simulated.
-class OffscreenWindowHost final : public WindowHost {
- public:
-  OffscreenWindowHost(const OffscreenWindowHost&) = delete;
-  OffscreenWindowHost& operator=(const OffscreenWindowHost&) = delete;
-  OffscreenWindowHost(const RenderOptions& options, std::int64_t startClock)
-      : options_(options), startClock_(startClock), pixels_(createBitmap(options.width, options.height)) {
-    paintSurface_.selected = pixels_;
-    std::fill(pixels_->pixels, pixels_->pixels + static_cast<std::size_t>(options.width) * options.height,
-              kPixelOpaque);
-  }
-  ~OffscreenWindowHost() override { deleteBitmap(pixels_); }
-
-  const ResourceModule* moduleInstance() override { return programResources(); }
-  int systemMetric(SystemMetric metric) override {
-    return metric == SystemMetric::ScreenWidth ? options_.width : options_.height;
-  }
-  Surface* beginPaint() override { return &paintSurface_; }
-  void endPaint(Surface*) override { ++paints_; }
-  void setTimer(unsigned, unsigned) override {}
-  void killTimer(unsigned) override {}
-  void invalidate(bool) override {}
-  void postQuitMessage(int) override {}
-  std::int64_t clockSeconds() override { return startClock_ + paints_ / options_.framesPerSecond; }
-  LResult defaultProc(Window*, Message, WParam, LParam) override { return 0; }
-
-  const Bitmap& pixels() const { return *pixels_; }
-  std::int64_t clockOfLastPaint() const { return startClock_ + (paints_ - 1) / options_.framesPerSecond; }
-
- private:
-  RenderOptions options_;
-  std::int64_t startClock_;
-  Bitmap* pixels_;
-  Surface paintSurface_;
-  long paints_ = 0;
-};
 
 void writeColour(std::FILE* out, const Colour& colour) {
   std::fprintf(out, "[%d, %d, %d]", colour.red, colour.green, colour.blue);
@@ -101,14 +65,8 @@ int runHeadless(const RenderOptions& options, WindowProc procedure) {
     std::fprintf(stderr, "tazuneko: cannot make the frames folder %s\n", options.framesFolder.c_str());
     return 1;
   }
-  const std::int64_t startClock = options.clockGiven ? options.clock : static_cast<std::int64_t>(std::time(nullptr));
-  OffscreenWindowHost host(options, startClock);
-  Window window{&host, nullptr};
-  procedure(&window, WM_CREATE, 0, 0);
   int result = 0;
-  for (long frame = 0; frame < options.frames; ++frame) {
-    if (frame > 0) procedure(&window, WM_TIMER, kFrameTimer, 0);
-    procedure(&window, WM_PAINT, 0, 0);
+  runOffscreenWindow(options, procedure, [&](long frame, const OffscreenWindowHost& host, Window& window) {
     if (trace) writeTraceLine(trace.get(), frame, host.clockOfLastPaint(), *sceneOf(&window));
     if (!options.framesFolder.empty() && frame % options.every == 0) {
       char name[32];
@@ -116,14 +74,44 @@ int runHeadless(const RenderOptions& options, WindowProc procedure) {
       if (!writePng(host.pixels(), options.framesFolder + name)) {
         std::fprintf(stderr, "tazuneko: cannot write the frame %s%s\n", options.framesFolder.c_str(), name);
         result = 1;
-        break;
+        return false;
       }
     }
-  }
-  procedure(&window, WM_DESTROY, 0, 0);
+    return true;
+  });
   if (trace && std::fflush(trace.get()) != 0) {
     std::fprintf(stderr, "tazuneko: cannot write the trace %s\n", options.tracePath.c_str());
     result = 1;
   }
   return result;
+}
+
+OffscreenWindowHost::OffscreenWindowHost(const RenderOptions& options, std::int64_t startClock)
+    : options_(options), startClock_(startClock), pixels_(createBitmap(options.width, options.height)) {
+  paintSurface_.selected = pixels_;
+  std::fill(pixels_->pixels, pixels_->pixels + static_cast<std::size_t>(options.width) * options.height,
+            kPixelOpaque);
+}
+
+OffscreenWindowHost::~OffscreenWindowHost() { deleteBitmap(pixels_); }
+
+const ResourceModule* OffscreenWindowHost::moduleInstance() { return programResources(); }
+
+int OffscreenWindowHost::systemMetric(SystemMetric metric) {
+  return metric == SystemMetric::ScreenWidth ? options_.width : options_.height;
+}
+
+bool runOffscreenWindow(const RenderOptions& options, WindowProc procedure, const AfterPaint& afterPaint) {
+  const std::int64_t startClock = options.clockGiven ? options.clock : static_cast<std::int64_t>(std::time(nullptr));
+  OffscreenWindowHost host(options, startClock);
+  Window window{&host, nullptr};
+  procedure(&window, WM_CREATE, 0, 0);
+  bool finished = true;
+  for (long frame = 0; frame < options.frames && finished; ++frame) {
+    if (frame > 0) procedure(&window, WM_TIMER, kFrameTimer, 0);
+    procedure(&window, WM_PAINT, 0, 0);
+    finished = afterPaint(frame, host, window);
+  }
+  procedure(&window, WM_DESTROY, 0, 0);
+  return finished;
 }
