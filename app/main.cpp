@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QGuiApplication>
@@ -9,6 +10,9 @@
 #include "app/command_line.h"
 #include "platform/offscreen/headless.h"
 #include "platform/offscreen/recording.h"
+#include "platform/qt/configuration_dialog.h"
+#include "platform/qt/live_host.h"
+#include "platform/qt/x11_display.h"
 #include "platform/qt/text_renderer.h"
 #include "saver/saver.h"
 
@@ -25,6 +29,38 @@ int runOffscreen(int argc, char** argv, const Invocation& invocation) {
     return recordGif(invocation.recordPath, invocation.recordSeconds, invocation.render, ScreenSaverProc);
   }
   return runHeadless(invocation.render, ScreenSaverProc);
+}
+
+// The dialog on Qt's X11 platform, which aborts without a display: the
+// display is checked here first. It also names the active window when the
+// dialog is to be owned by it.
+int runConfiguration(const Invocation& invocation) {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const bool onX11 = platform == nullptr || *platform == '\0' || std::string_view(platform).starts_with("xcb");
+  unsigned long owner = invocation.ownerWindow;
+  XDisplay display;
+  std::string error;
+  if (openDisplay(display, error)) {
+    if (invocation.ownerFromActive) owner = activeWindow(display);
+    closeDisplay(display);
+  } else if (onX11) {
+    std::fprintf(stderr, "tazuneko: %s\n", error.c_str());
+    return 1;
+  }
+  return runConfigurationDialog(owner);
+}
+
+LiveTarget liveTarget(const Invocation& invocation) {
+  switch (invocation.mode) {
+    case Mode::FullScreen:
+      return {LiveTargetKind::FullScreen, 0};
+    case Mode::Preview:
+      return {LiveTargetKind::Preview, invocation.targetWindow};
+    case Mode::Window:
+      return {LiveTargetKind::OwnWindow, 0};
+    default:
+      return {LiveTargetKind::ForeignWindow, invocation.targetWindow};
+  }
 }
 
 }  // namespace
@@ -49,8 +85,14 @@ int main(int argc, char** argv) {
       return runOffscreen(argc, argv, invocation);
     case Mode::Password:
       return 0;
-    default:
-      std::fprintf(stderr, "tazuneko: this mode is not available in this build\n");
-      return invocation.mode == Mode::Configure ? 2 : 1;
+    case Mode::Configure:
+      return runConfiguration(invocation);
+    case Mode::FullScreen:
+    case Mode::Preview:
+    case Mode::Root:
+    case Mode::WindowId:
+    case Mode::Window:
+      return runLiveSaver(argc, argv, liveTarget(invocation), ScreenSaverProc);
   }
+  return 1;
 }

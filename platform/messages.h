@@ -26,5 +26,7 @@ using LResult = std::intptr_t;
 #define WM_LBUTTONDOWN 0x0201u
 #define WM_RBUTTONDOWN 0x0204u
 #define WM_MBUTTONDOWN 0x0207u
+#define WM_MOUSEWHEEL 0x020Au
+#define WM_XBUTTONDOWN 0x020Bu
 #define WM_POWERBROADCAST 0x0218u
 #endif

@@ -1,0 +1,23 @@
+// The live host on X11: the saver window procedure run in a real window,
+// full screen, as a preview inside another program's window, on a window a
+// screen-saver daemon names, or in an ordinary window of its own.
+#pragma once
+
+#include "platform/window.h"
+
+enum class LiveTargetKind {
+  FullScreen,     // a window above all others over the whole screen; input ends it
+  Preview,        // a child filling `window`; lives until that window goes away
+  ForeignWindow,  // draw on `window` (0: the root window); the scene takes its size
+  OwnWindow,      // an ordinary resizable window; the scene takes its size
+};
+
+struct LiveTarget {
+  LiveTargetKind kind = LiveTargetKind::FullScreen;
+  unsigned long window = 0;
+};
+
+// Runs `procedure` on $DISPLAY until the saver ends. Returns the exit code:
+// 0 after the saver, 1 when there is no usable display, 255 when the target
+// window does not exist; each failure is one line on stderr.
+int runLiveSaver(int argc, char** argv, const LiveTarget& target, WindowProc procedure);

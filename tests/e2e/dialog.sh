@@ -1,0 +1,229 @@
+#!/bin/bash
+# The settings dialog under Xvfb, driven by real X input: its title, the
+# choices OK writes, Escape, a hand-edited settings file, the help button and
+# an owner window.
+set -u
+
+: "${TAZUNEKO:?path of the tazuneko binary}"
+display=:61
+scratch=$(mktemp -d /tmp/tazuneko-dialog-XXXXXX)
+xvfb_pid=
+dialog_pid=
+owner_pid=
+failures=0
+
+cleanup() {
+  [ -n "$dialog_pid" ] && kill "$dialog_pid" 2>/dev/null
+  [ -n "$owner_pid" ] && kill "$owner_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+expect_equal() {  # what, expected, actual
+  if [ "$2" != "$3" ]; then fail "$1: expected [$2], got [$3]"; fi
+}
+
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 100); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
+
+# Starts the dialog with the given arguments and a settings folder of its own,
+# and waits for its window; sets window, left, top, unit_x and unit_y.
+open_dialog() {
+  local config=$1
+  shift
+  XDG_CONFIG_HOME=$config "$TAZUNEKO" "$@" >"$scratch/dialog.log" 2>&1 &
+  dialog_pid=$!
+  window=
+  for _ in $(seq 100); do
+    window=$(xdotool search --all --onlyvisible --pid "$dialog_pid" --name 'Nuvel' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  if [ -z "$window" ]; then
+    fail "no dialog window for $*"
+    return 1
+  fi
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  left=$X
+  top=$Y
+  # The base units of the dialog font, from the 179 x 185 dialog units the
+  # window measures.
+  unit_x=$(( (WIDTH * 4 + 89) / 179 ))
+  unit_y=$(( (HEIGHT * 8 + 92) / 185 ))
+  xdotool windowfocus --sync "$window" 2>/dev/null
+  sleep 0.3
+}
+
+# Pixel position on the screen of a point given in dialog units.
+screen_x() { echo $(( left + ($1 * unit_x + 2) / 4 )); }
+screen_y() { echo $(( top + ($1 * unit_y + 4) / 8 )); }
+
+# Clicks the middle of a control given by its dialog-unit rectangle.
+click_control() {  # x y width height
+  local px=$(( left + ((2 * $1 + $3) * unit_x + 4) / 8 ))
+  local py=$(( top + ((2 * $2 + $4) * unit_y + 8) / 16 ))
+  xdotool mousemove "$px" "$py" click 1
+  sleep 0.2
+}
+
+# Clicks the indicator of a radio button, at the left end of its rectangle.
+click_radio() {  # x y width height
+  local px=$(( $(screen_x "$1") + 7 ))
+  local py=$(( top + ((2 * $2 + $4) * unit_y + 8) / 16 ))
+  xdotool mousemove "$px" "$py" click 1
+  sleep 0.2
+}
+
+# Waits for the dialog to end and sets exit_code ("still running" when it
+# does not end, and is then stopped).
+wait_for_dialog() {
+  for _ in $(seq 50); do
+    kill -0 "$dialog_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$dialog_pid" 2>/dev/null; then
+    kill "$dialog_pid"
+    wait "$dialog_pid" 2>/dev/null
+    exit_code="still running"
+  else
+    wait "$dialog_pid"
+    exit_code=$?
+  fi
+  dialog_pid=
+}
+
+# Mean brightness (0 to 1) of a control's rectangle on the screen.
+brightness() {  # x y width height
+  import -window root "$scratch/screen.png"
+  local px py pw ph
+  px=$(screen_x "$1"); py=$(screen_y "$2")
+  pw=$(( ($3 * unit_x + 2) / 4 )); ph=$(( ($4 * unit_y + 4) / 8 ))
+  convert "$scratch/screen.png" -crop "${pw}x${ph}+${px}+${py}" +repage -colorspace Gray -format '%[fx:mean]' info:
+}
+
+# 1. The title, then "順番", "紫" and "表示する" and OK.
+config=$scratch/choices
+mkdir -p "$config"
+if open_dialog "$config" /c; then
+  expect_equal "title" "絵文字Nuvel　Version1.00　" "$(xdotool getwindowname "$window")"
+  random_before=$(brightness 16 22 48 18)
+  in_turn_before=$(brightness 72 22 48 18)
+  click_control 72 22 48 18   # 順番
+  click_radio 39 74 21 10     # 紫
+  click_radio 14 105 42 12    # 表示する
+  random_after=$(brightness 16 22 48 18)
+  in_turn_after=$(brightness 72 22 48 18)
+  # A checked push-like button is drawn pressed, darker than the other.
+  awk -v a="$random_before" -v b="$in_turn_before" 'BEGIN { exit !(a < b) }' ||
+    fail "ランダム is not drawn checked on opening ($random_before, $in_turn_before)"
+  awk -v a="$random_after" -v b="$in_turn_after" 'BEGIN { exit !(a > b) }' ||
+    fail "順番 is not drawn checked after the click ($random_after, $in_turn_after)"
+  if [ -n "${TAZUNEKO_DIALOG_SCREENSHOT:-}" ]; then
+    import -window root -crop "${WIDTH}x${HEIGHT}+${left}+${top}" +repage "$TAZUNEKO_DIALOG_SCREENSHOT"
+  fi
+  click_control 131 12 40 17  # OK
+  wait_for_dialog
+  expect_equal "exit code after OK" 2 "$exit_code"
+  expect_equal "settings written by OK" "$(printf '[Tazuneko]\nDSP=0\nRGBR=255\nRGBG=0\nRGBB=255\nCOMM=1')" \
+    "$(cat "$config/Tazuneko.ini" 2>/dev/null)"
+fi
+
+# 2. Escape closes the dialog and writes nothing.
+config=$scratch/escape
+mkdir -p "$config"
+if open_dialog "$config"; then
+  click_control 72 22 48 18   # 順番, then changed mind
+  xdotool key Escape
+  wait_for_dialog
+  expect_equal "exit code after Escape" 2 "$exit_code"
+  [ -e "$config/Tazuneko.ini" ] && fail "Escape wrote $(cat "$config/Tazuneko.ini")"
+fi
+
+# 3. OK (by Enter) keeps the other lines of a hand-edited file.
+config=$scratch/edited
+mkdir -p "$config"
+printf '; my settings\n[Other]\nDSP=7\n\n[Tazuneko]\n; colour chosen by hand\nRGBR=10\nRGBG=20\nRGBB=30\nExtra=yes\n' \
+  >"$config/Tazuneko.ini"
+if open_dialog "$config" /c; then
+  xdotool key Return
+  wait_for_dialog
+  expect_equal "exit code after Enter" 2 "$exit_code"
+  file=$config/Tazuneko.ini
+  for line in '; my settings' '[Other]' 'DSP=7' '; colour chosen by hand' 'Extra=yes' \
+      '[Tazuneko]' 'DSP=1' 'RGBR=128' 'RGBG=128' 'RGBB=128' 'COMM=0'; do
+    grep -qxF -- "$line" "$file" || fail "line [$line] missing after OK: $(cat "$file")"
+  done
+  expect_equal "lines before the section" "$(printf '; my settings\n[Other]\nDSP=7')" "$(head -n 3 "$file")"
+  for key in DSP RGBR RGBG RGBB COMM; do
+    [ "$(sed -n '/^\[Tazuneko\]/,$p' "$file" | grep -c "^$key=")" = 1 ] || fail "$key is not once in the section: $(cat "$file")"
+  done
+fi
+
+# 4. Help opens the document with the desktop's handler and leaves the dialog open.
+config=$scratch/help
+mkdir -p "$config" "$scratch/bin"
+cat >"$scratch/bin/xdg-open" <<HANDLER
+#!/bin/sh
+printf '%s\n' "\$@" >>"$scratch/opened"
+HANDLER
+chmod +x "$scratch/bin/xdg-open"
+program_folder=$(dirname "$(readlink -f "$TAZUNEKO")")
+if [ -f "$program_folder/../share/tazuneko/Tazuneko.html" ]; then
+  document=$(readlink -f "$program_folder/../share/tazuneko/Tazuneko.html")
+else
+  document=$(readlink -f "$program_folder/help/Tazuneko.html")
+fi
+if PATH=$scratch/bin:$PATH open_dialog "$config" /c; then
+  click_control 131 131 41 25  # ヘルプ
+  for _ in $(seq 50); do
+    [ -s "$scratch/opened" ] && break
+    sleep 0.1
+  done
+  expect_equal "document handed to xdg-open" "file://$document" "$(cat "$scratch/opened" 2>/dev/null)"
+  kill -0 "$dialog_pid" 2>/dev/null || fail "help closed the dialog"
+  xdotool key Escape
+  wait_for_dialog
+  expect_equal "exit code after help and Escape" 2 "$exit_code"
+  [ -e "$config/Tazuneko.ini" ] && fail "help wrote the settings"
+fi
+
+# 5. /c:N makes the dialog transient for window N.
+config=$scratch/owner
+mkdir -p "$config"
+if open_dialog "$config" /c; then
+  owner_pid=$dialog_pid
+  owner=$window
+  dialog_pid=
+  if open_dialog "$config" "/c:$owner"; then
+    expect_equal "owner of /c:N" "WM_TRANSIENT_FOR(WINDOW): window id # $(printf '0x%x' "$owner")" \
+      "$(xprop -id "$window" WM_TRANSIENT_FOR)"
+    xdotool key Escape
+    wait_for_dialog
+    expect_equal "exit code of the owned dialog" 2 "$exit_code"
+  fi
+  dialog_pid=$owner_pid
+  owner_pid=
+  xdotool windowfocus --sync "$owner" 2>/dev/null
+  xdotool key Escape
+  wait_for_dialog
+  expect_equal "exit code of the owner dialog" 2 "$exit_code"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "dialog: all checks passed"
