@@ -181,11 +181,11 @@ printf '%s\n' "\$@" >>"$scratch/opened"
 HANDLER
 chmod +x "$scratch/bin/xdg-open"
 program_folder=$(dirname "$(readlink -f "$TAZUNEKO")")
-if [ -f "$program_folder/../share/tazuneko/Tazuneko.html" ]; then
-  document=$(readlink -f "$program_folder/../share/tazuneko/Tazuneko.html")
-else
-  document=$(readlink -f "$program_folder/help/Tazuneko.html")
-fi
+# Installed beside bin/ or as a hack in libexec/xscreensaver/, or in a build tree.
+for candidate in ../share/tazuneko ../../share/tazuneko help; do
+  document=$(readlink -f "$program_folder/$candidate/Tazuneko.html")
+  [ -f "$document" ] && break
+done
 if PATH=$scratch/bin:$PATH open_dialog "$config" /c; then
   click_control 131 131 41 25  # ヘルプ
   for _ in $(seq 50); do
