@@ -1,0 +1,67 @@
+# The installed layout of a Linux screen saver, and its Debian package.
+
+# The icon: the beckoning cat of the gallery on a black rounded square.
+add_executable(tazuneko_make_icons ${CMAKE_SOURCE_DIR}/tools/make_icons.cpp)
+target_link_libraries(tazuneko_make_icons PRIVATE Qt6::Gui)
+set(icon_sizes 16 32 48 64 128 256)
+set(icon_art ${CMAKE_BINARY_DIR}/icon-art)
+set(icon_folder ${CMAKE_BINARY_DIR}/icons/hicolor)
+set(icon_stamp ${CMAKE_BINARY_DIR}/icons.stamp)
+add_custom_command(
+  OUTPUT ${icon_stamp}
+  COMMAND $<TARGET_FILE:tazuneko> --gallery ${icon_art}
+  COMMAND $<TARGET_FILE:tazuneko_make_icons> ${icon_art}/emoji-05.png ${icon_folder} ${icon_sizes}
+  COMMAND ${CMAKE_COMMAND} -E touch ${icon_stamp}
+  DEPENDS tazuneko tazuneko_make_icons
+  COMMENT "Drawing the icon from the beckoning cat"
+  VERBATIM)
+
+# Debian keeps manual pages compressed.
+set(man_page ${CMAKE_BINARY_DIR}/man/tazuneko.6.gz)
+add_custom_command(
+  OUTPUT ${man_page}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+  COMMAND sh -c "gzip -9 -n -c \"$1\" > \"$2\"" sh ${CMAKE_SOURCE_DIR}/resources/man/tazuneko.6 ${man_page}
+  DEPENDS ${CMAKE_SOURCE_DIR}/resources/man/tazuneko.6
+  COMMENT "Compressing the manual page"
+  VERBATIM)
+add_custom_target(tazuneko_install_files ALL DEPENDS ${icon_stamp} ${man_page})
+
+# XScreenSaver looks for its hacks in libexec/xscreensaver; bin/tazuneko and
+# xsecurelock's saver_tazuneko lead there. The program finds share/tazuneko
+# from its real place, two folders up.
+set(hack_folder libexec/xscreensaver)
+install(TARGETS tazuneko RUNTIME DESTINATION ${hack_folder})
+install(CODE "
+  foreach(link bin/tazuneko libexec/xsecurelock/saver_tazuneko)
+    set(path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${link}\")
+    get_filename_component(folder \"\${path}\" DIRECTORY)
+    file(RELATIVE_PATH target \"\${folder}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${hack_folder}/tazuneko\")
+    file(MAKE_DIRECTORY \"\${folder}\")
+    file(CREATE_LINK \"\${target}\" \"\${path}\" SYMBOLIC)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${path}\")
+    message(STATUS \"Installing: \${path} -> \${target}\")
+  endforeach()")
+install(FILES ${CMAKE_SOURCE_DIR}/resources/xscreensaver/tazuneko.xml DESTINATION share/xscreensaver/config)
+install(FILES ${man_page} DESTINATION share/man/man6)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/tazuneko.desktop DESTINATION share/applications)
+install(DIRECTORY ${icon_folder}/ DESTINATION share/icons/hicolor)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tazuneko)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Japanese text-art emoji screen saver")
+set(CPACK_PACKAGE_DESCRIPTION "225 small glyph tiles race clockwise around the edge of the screen, fly
+together into one of 33 Japanese text-art emoji pictures, show the picture's
+name and a joke comment, then burst back to the border run. Runs as a hack
+of XScreenSaver and as a saver of xsecurelock, with a settings dialog and a
+help document.")
+set(CPACK_PACKAGE_CONTACT "Tazuneko developers <devel@tazuneko.invalid>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | xsecurelock")
+include(CPack)
