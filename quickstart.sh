@@ -36,6 +36,6 @@ fi
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec "$build/tazuneko" --window
 fi
-echo "No display: rendering 100 frames of the saver into $build/frames instead." >&2
-"$build/tazuneko" --render 100 --frames "$build/frames"
-echo "Frames written to $build/frames" >&2
+echo "No display: recording 10 seconds of the saver into $build/tazuneko.gif instead." >&2
+"$build/tazuneko" --record "$build/tazuneko.gif" --seconds 10
+echo "Recording written to $build/tazuneko.gif (an animated GIF, 640x480)" >&2
