@@ -22,8 +22,10 @@ class Win32DialogHost final : public DialogHost {
   }
   bool isButtonChecked(int id) override { return IsDlgButtonChecked(dialog_, id) == BST_CHECKED; }
   void endDialog(int result) override { EndDialog(dialog_, result); }
+  // The default verb on the bare name, from the current folder; the viewer
+  // opens normally, since a help document that opens hidden helps nobody.
   void openDocument(const char* bareName) override {
-    ShellExecuteA(dialog_, nullptr, bareName, nullptr, nullptr, 0);
+    ShellExecuteA(dialog_, nullptr, bareName, nullptr, nullptr, SW_SHOWNORMAL);
   }
 
  private:
