@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The XScreenSaver settings file of the hack: it validates against
-# XScreenSaver's schema, and read the way xscreensaver-settings reads it (the
+# the schema of the daemon's hack settings files, and read the way xscreensaver-settings reads it (the
 # <command> arguments, then the arg-set of the option chosen in every widget,
 # in document order) it offers the order, the background and the comments,
 # adds nothing to "tazuneko --root" with every default, and every command
@@ -10,7 +10,7 @@ set -euo pipefail
 binary=${TAZUNEKO:?TAZUNEKO must name the tazuneko binary}
 source_dir=${TAZUNEKO_SOURCE_DIR:?TAZUNEKO_SOURCE_DIR must name the source folder}
 config=$source_dir/resources/xscreensaver/tazuneko.xml
-schema=$source_dir/tests/e2e/data/xss.xsd
+schema=$source_dir/tests/e2e/data/hack-config.xsd
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
