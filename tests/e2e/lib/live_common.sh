@@ -120,7 +120,8 @@ pixel_count() {
 # it is white tile strokes.
 expect_scene() {
   local total blue white
-  total=$(convert "$1" -format '%[fx:w*h]' info:)
+  total=$(identify -format '%w*%h' "$1")
+  total=$((total))
   blue=$(pixel_count "$1" 0000FF)
   white=$(pixel_count "$1" FFFFFF)
   [ "$((blue * 2))" -gt "$total" ] || fail "$2: only $blue of $total pixels are the blue background"

@@ -1,0 +1,99 @@
+#!/bin/bash
+# Tazuneko as a hack of the real XScreenSaver daemon under Xvfb: the daemon
+# runs "tazuneko --root" on its own window, the screen shows the scene, and
+# the hack ends promptly on the daemon's SIGTERM, on deactivation and on exit.
+set -u
+. "$(dirname "$0")/lib/live_common.sh"
+
+command -v xscreensaver >/dev/null || { echo "xscreensaver is not installed" >&2; exit 1; }
+
+# The daemon refuses to run hacks as root: it runs as a user of its own.
+user=tazuneko-xss
+if ! id "$user" >/dev/null 2>&1; then
+  if [ "$(id -u)" -ne 0 ] || ! useradd --system --create-home --home-dir "/var/tmp/$user" "$user" 2>/dev/null; then
+    echo "SKIP: cannot create the user $user to run the XScreenSaver daemon" >&2
+    exit 0
+  fi
+fi
+if [ "$(id -u)" -eq 0 ]; then
+  run_as_user=(setpriv --reuid="$user" --regid="$user" --init-groups)
+elif [ "$(id -un)" = "$user" ]; then
+  run_as_user=()
+else
+  echo "SKIP: not root, so the daemon cannot be started as $user" >&2
+  exit 0
+fi
+
+# The hack and its settings must be readable by that user.
+home="$scratch/home"
+mkdir -p "$home/.config"
+cp "$TAZUNEKO" "$scratch/tazuneko"
+cp "$XDG_CONFIG_HOME/Tazuneko.ini" "$home/.config/Tazuneko.ini"
+cat >"$home/.xscreensaver" <<XSS
+lock: False
+splash: False
+fade: False
+unfade: False
+dpmsEnabled: False
+mode: one
+selected: 0
+timeout: 0:30:00
+programs: "Tazuneko" $scratch/tazuneko --root \\n\\
+XSS
+chmod 755 "$scratch"
+chown -R "$user" "$home"
+
+start_xvfb :75 1920x1080
+
+"${run_as_user[@]}" env -i HOME="$home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin \
+  XDG_CONFIG_HOME="$home/.config" xscreensaver --no-splash --verbose >"$scratch/daemon.log" 2>&1 &
+daemon_pid=$!
+started_pids+=("$daemon_pid")
+for _ in $(seq 100); do
+  xscreensaver-command -time >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xscreensaver-command -time >/dev/null 2>&1 || { echo "the XScreenSaver daemon did not start" >&2; cat "$scratch/daemon.log" >&2; exit 1; }
+
+hack_pid() { pgrep -u "$user" -f "^$scratch/tazuneko --root" | head -1; }
+
+# activate: selects the hack and waits until it runs and draws.
+activate() {
+  xscreensaver-command -select 1 >/dev/null 2>&1
+  hack=
+  for _ in $(seq 100); do
+    hack=$(hack_pid)
+    [ -n "$hack" ] && break
+    sleep 0.1
+  done
+  [ -n "$hack" ] || { fail "$1: the daemon did not start the hack"; return 1; }
+  sleep 1.5
+}
+
+# expect_hack_gone WHAT: the hack ended within 3 seconds of the daemon's SIGTERM.
+expect_hack_gone() {
+  for _ in $(seq 30); do
+    kill -0 "$hack" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  fail "$1: the hack still runs 3 s after the daemon stopped it"
+}
+
+if activate "activation"; then
+  import -window root "$scratch/screen.png"
+  expect_scene "$scratch/screen.png" "the screen under XScreenSaver"
+  xscreensaver-command -deactivate >/dev/null 2>&1
+  expect_hack_gone "-deactivate"
+fi
+
+if activate "second activation"; then
+  import -window root "$scratch/screen2.png"
+  expect_scene "$scratch/screen2.png" "the screen after a second activation"
+  xscreensaver-command -exit >/dev/null 2>&1
+  expect_hack_gone "-exit"
+fi
+if grep -Ei "tazuneko.*(crashed|signal|exited with status [1-9])" "$scratch/daemon.log" >&2; then
+  fail "the daemon saw the hack fail"
+fi
+
+finish
