@@ -18,6 +18,16 @@
 
 namespace {
 
+QtMessageHandler qtDefaultHandler = nullptr;
+
+// Qt warns when XDG_RUNTIME_DIR is unset, as it often is under screen-saver
+// daemons and in headless runs; the saver never uses that folder, so the
+// warning would only be noise on the daemon's log.
+void dropRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: "))) return;
+  qtDefaultHandler(type, context, message);
+}
+
 // The headless modes draw text through Qt on its off-screen platform, so
 // they need no display.
 int runOffscreen(int argc, char** argv, const Invocation& invocation) {
@@ -66,6 +76,7 @@ LiveTarget liveTarget(const Invocation& invocation) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qtDefaultHandler = qInstallMessageHandler(dropRuntimeFolderWarning);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const Invocation invocation = parseCommandLine(arguments, std::getenv("XSCREENSAVER_WINDOW"));
   setRunOverrides(invocation.overrides);
