@@ -2,7 +2,9 @@
 # Builds the whole program with AddressSanitizer and UndefinedBehaviorSanitizer
 # in a sub-build and runs the unit suite, a slice of the soak and the headless
 # modes there. Any sanitizer report fails the test. Leaks are reported too;
-# only those inside Qt and the font and X libraries are suppressed.
+# only those inside Qt and the font and X libraries are suppressed. Then the
+# live saver runs 30 s in a window under Xvfb with LeakSanitizer, and once
+# more under gdb to read the drawing-object counters around its destruction.
 set -euo pipefail
 source_dir="${TAZUNEKO_SOURCE_DIR:?}"
 build="${TAZUNEKO_BUILD_DIR:?}/asan"
@@ -20,7 +22,12 @@ cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E '^(e2e|soak)\.'
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+xvfb_pids=()
+cleanup() {
+  for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
 export XDG_CONFIG_HOME="$work/config"
 "$build/tests/soak/tazuneko_soak" --frames 1000
 tazuneko="$build/tazuneko"
@@ -31,4 +38,51 @@ test "$(wc -l <"$work/trace.jsonl")" -eq 2000
 test "$(find "$work/frames" -name 'frame-*.png' | wc -l)" -eq 4
 "$tazuneko" --gallery "$work/gallery"
 test -s "$work/gallery/gallery.png"
+
+for display in :53 :54; do
+  Xvfb "$display" -screen 0 640x480x24 -nolisten tcp >"$work/xvfb$display.log" 2>&1 &
+  xvfb_pids+=($!)
+done
+for display in :53 :54; do
+  for _ in $(seq 100); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+done
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+
+DISPLAY=:53 "$tazuneko" --window --comments --background random >"$work/live.log" 2>&1 &
+live_pid=$!
+# LeakSanitizer cannot run under a debugger: the counters are read in a second run.
+ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" DISPLAY=:54 gdb -batch -nx \
+  -ex 'handle SIGTERM nostop noprint pass' -ex 'break releaseGlyphSet' -ex run \
+  -ex "printf \"before %ld\\n\", '(anonymous namespace)::counters'.bitmapsDeleted" \
+  -ex finish \
+  -ex "printf \"after %ld %ld %ld %ld %ld %ld\\n\", '(anonymous namespace)::counters'.bitmapsCreated, '(anonymous namespace)::counters'.bitmapsDeleted, '(anonymous namespace)::counters'.surfacesCreated, '(anonymous namespace)::counters'.surfacesDeleted, '(anonymous namespace)::counters'.brushesCreated, '(anonymous namespace)::counters'.brushesDeleted" \
+  -ex continue --args "$tazuneko" --window >"$work/gdb.log" 2>&1 &
+gdb_pid=$!
+sleep 10
+saver_under_gdb=$(pgrep -P "$gdb_pid" || true)
+[ -n "$saver_under_gdb" ] || { cat "$work/gdb.log"; echo "the saver did not start under gdb"; exit 1; }
+kill -TERM "$saver_under_gdb"
+wait "$gdb_pid"
+read -r _ deleted_before < <(grep '^before ' "$work/gdb.log")
+read -r _ bitmaps_created bitmaps_deleted surfaces_created surfaces_deleted brushes_created brushes_deleted \
+  < <(grep '^after ' "$work/gdb.log")
+echo "live counters: bitmaps $bitmaps_created/$bitmaps_deleted, surfaces $surfaces_created/$surfaces_deleted," \
+  "brushes $brushes_created/$brushes_deleted, glyphs released $((bitmaps_deleted - deleted_before))"
+[ "$((bitmaps_deleted - deleted_before))" -eq 80 ] || { echo "the glyph set did not release 80 bitmaps"; exit 1; }
+[ "$bitmaps_created" -eq "$bitmaps_deleted" ] && [ "$surfaces_created" -eq "$surfaces_deleted" ] &&
+  [ "$brushes_created" -eq "$brushes_deleted" ] || { echo "drawing objects outlive the saver window"; exit 1; }
+
+sleep 20
+kill -0 "$live_pid" || { cat "$work/live.log"; echo "the live saver ended by itself"; exit 1; }
+kill -TERM "$live_pid"
+status=0
+wait "$live_pid" || status=$?
+if [ "$status" -ne 0 ] || grep -q -E 'Sanitizer|runtime error' "$work/live.log"; then
+  cat "$work/live.log"
+  echo "the live saver exited $status or with a sanitizer report"
+  exit 1
+fi
 echo "sanitizer runs clean"
