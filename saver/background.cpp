@@ -9,7 +9,8 @@ constexpr int kFadeSnap = 10;
 
 void fadeChannel(std::int32_t& current, std::int32_t target) {
   if (current == target) return;
-  const int distance = current > target ? current - target : target - current;
+  // Taken in 64 bits: a hand-edited channel can lie anywhere in the 32-bit range.
+  const std::int64_t distance = current > target ? std::int64_t{current} - target : std::int64_t{target} - current;
   if (distance <= kFadeSnap) {
     current = target;
   } else {
