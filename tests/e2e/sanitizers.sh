@@ -36,6 +36,11 @@ test "$(wc -l <"$work/trace.jsonl")" -eq 2000
 "$tazuneko" --render 400 --size 640x480 --clock 1700000000 --order turn --background random --comments \
   --frames "$work/frames" --every 100
 test "$(find "$work/frames" -name 'frame-*.png' | wc -l)" -eq 4
+# A hand-edited settings file at the ends of the 32-bit range, in random mode.
+mkdir -p "$work/extreme"
+printf '[Tazuneko]\nDSP=-2147483648\nRGBR=128\nRGBG=-2147483648\nRGBB=2147483647\nCOMM=2147483647\n' \
+  >"$work/extreme/Tazuneko.ini"
+XDG_CONFIG_HOME="$work/extreme" "$tazuneko" --render 2000 --size 320x240 --clock 1700000000
 "$tazuneko" --gallery "$work/gallery"
 test -s "$work/gallery/gallery.png"
 
