@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Resident memory of the live saver over a long run: the saver runs in a
+# window on its own Xvfb (1024x768) and its VmRSS is read every minute; the
+# figure after 10 minutes must be within 1 MiB of the one after 1 minute.
+#   bash bench/live_memory.sh [TAZUNEKO_BINARY] [MINUTES]    (default: build-rel-live, 10)
+set -euo pipefail
+source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+binary="${1:-}"
+minutes="${2:-10}"
+if [ -z "$binary" ]; then
+  build="$source_dir/build-rel-live"
+  cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j "$(nproc)" --target tazuneko >/dev/null
+  binary="$build/tazuneko"
+fi
+
+scratch=$(mktemp -d)
+xvfb_pid=
+saver_pid=
+cleanup() {
+  [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+Xvfb :55 -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do DISPLAY=:55 xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+mkdir -m 700 "$scratch/runtime"
+DISPLAY=:55 XDG_RUNTIME_DIR="$scratch/runtime" XDG_CONFIG_HOME="$scratch/config" \
+  "$binary" --window --comments --background random >"$scratch/saver.log" 2>&1 &
+saver_pid=$!
+
+rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$saver_pid/status"; }
+first=
+for minute in $(seq "$minutes"); do
+  sleep 60
+  kill -0 "$saver_pid" 2>/dev/null || { cat "$scratch/saver.log"; echo "the saver ended by itself"; exit 1; }
+  rss=$(rss_kib)
+  echo "after $minute min: VmRSS $rss KiB"
+  [ -n "$first" ] || first=$rss
+done
+growth=$((rss - first))
+echo "growth from minute 1 to minute $minutes: $growth KiB"
+[ "$growth" -le 1024 ] || { echo "resident memory grew by more than 1 MiB"; exit 1; }
