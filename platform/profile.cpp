@@ -119,10 +119,16 @@ ReadResult readProfileFile(const std::string& path, std::string& text, mode_t& m
     return ReadResult::Unusable;
   }
   mode = status.st_mode & 07777;
-  // One byte more than the limit shows a file that grew while being read.
-  text.assign(kProfileSizeLimit + 1, '\0');
+  // The buffer starts one byte larger than the file and grows only if the
+  // file grows while being read; one byte more than the limit shows a file
+  // that grew past it.
+  text.assign(static_cast<std::size_t>(status.st_size) + 1, '\0');
   std::size_t length = 0;
-  while (length < text.size()) {
+  while (true) {
+    if (length == text.size()) {
+      if (text.size() > kProfileSizeLimit) break;
+      text.resize(std::min(text.size() * 2, kProfileSizeLimit + 1), '\0');
+    }
     const ssize_t got = read(fd, text.data() + length, text.size() - length);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
