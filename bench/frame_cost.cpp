@@ -55,23 +55,24 @@ void fillPlusCopy(benchmark::State& state) {
   deleteBitmap(windowPixels);
 }
 
-// Frames of the running saver; with `showing` set, only frames in which a
-// picture stands assembled with its name and comment are measured.
+// Frames of the running saver; with `showing` set, every measured frame is
+// the same frame of a picture standing assembled with its name and comment,
+// replayed from a copy of the scene taken there.
 void saverFrame(benchmark::State& state, bool showing) {
   BenchHost host(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   Window window{&host, nullptr};
   ScreenSaverProc(&window, WM_CREATE, 0, 0);
   SaverScene& scene = *sceneOf(&window);
   scene.settings.showComments = 1;
+  while (showing && (scene.phase != Assembled || scene.holdFrames == 0)) {
+    ++host.clock_;
+    ScreenSaverProc(&window, WM_PAINT, 0, 0);
+  }
+  const SaverScene resting = scene;
   for (auto _ : state) {
     if (showing) {
       state.PauseTiming();
-      // Step unmeasured until a picture stands with its caption past the
-      // comment threshold.
-      while (scene.phase != Assembled || scene.holdFrames == 0) {
-        ++host.clock_;
-        ScreenSaverProc(&window, WM_PAINT, 0, 0);
-      }
+      scene = resting;
       state.ResumeTiming();
     }
     ScreenSaverProc(&window, WM_PAINT, 0, 0);
