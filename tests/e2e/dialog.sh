@@ -5,39 +5,9 @@
 set -u
 
 : "${TAZUNEKO:?path of the tazuneko binary}"
-display=:61
-scratch=$(mktemp -d /tmp/tazuneko-dialog-XXXXXX)
-xvfb_pid=
-dialog_pid=
-owner_pid=
-failures=0
-
-cleanup() {
-  [ -n "$dialog_pid" ] && kill "$dialog_pid" 2>/dev/null
-  [ -n "$owner_pid" ] && kill "$owner_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-expect_equal() {  # what, expected, actual
-  if [ "$2" != "$3" ]; then fail "$1: expected [$2], got [$3]"; fi
-}
-
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 100); do
-  xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
-xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+make_scratch dialog
+start_xvfb :61 1024x768
 
 # Starts the dialog with the given arguments and a settings folder of its own,
 # and waits for its window; sets window, left, top, unit_x and unit_y.
@@ -46,12 +16,8 @@ open_dialog() {
   shift
   XDG_CONFIG_HOME=$config "$TAZUNEKO" "$@" >"$scratch/dialog.log" 2>&1 &
   dialog_pid=$!
-  window=
-  for _ in $(seq 100); do
-    window=$(xdotool search --all --onlyvisible --pid "$dialog_pid" --name 'Nuvel' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
+  stop_at_exit "$dialog_pid"
+  window=$(wait_for_window 10 --all --onlyvisible --pid "$dialog_pid" --name 'Nuvel')
   if [ -z "$window" ]; then
     fail "no dialog window for $*"
     return 1
@@ -90,17 +56,10 @@ click_radio() {  # x y width height
 # Waits for the dialog to end and sets exit_code ("still running" when it
 # does not end, and is then stopped).
 wait_for_dialog() {
-  for _ in $(seq 50); do
-    kill -0 "$dialog_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$dialog_pid" 2>/dev/null; then
+  if ! wait_for_exit "$dialog_pid" 5; then
     kill "$dialog_pid"
     wait "$dialog_pid" 2>/dev/null
     exit_code="still running"
-  else
-    wait "$dialog_pid"
-    exit_code=$?
   fi
   dialog_pid=
 }
@@ -188,10 +147,7 @@ for candidate in ../share/tazuneko ../../share/tazuneko help; do
 done
 if PATH=$scratch/bin:$PATH open_dialog "$config" /c; then
   click_control 131 131 41 25  # ヘルプ
-  for _ in $(seq 50); do
-    [ -s "$scratch/opened" ] && break
-    sleep 0.1
-  done
+  wait_until 5 test -s "$scratch/opened"
   expect_equal "document handed to xdg-open" "file://$document" "$(cat "$scratch/opened" 2>/dev/null)"
   kill -0 "$dialog_pid" 2>/dev/null || fail "help closed the dialog"
   xdotool key Escape
@@ -222,8 +178,4 @@ if open_dialog "$config" /c; then
   expect_equal "exit code of the owner dialog" 2 "$exit_code"
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "dialog: all checks passed"
+finish "dialog: all checks passed"

@@ -6,20 +6,11 @@
 # start, keep running and end cleanly under Xvfb.
 set -u
 tazuneko="${TAZUNEKO:?path of the tazuneko binary}"
-scratch=$(mktemp -d /tmp/tazuneko-hostile-XXXXXX)
-failures=0
-xvfb_pid=
-saver_pid=
-cleanup() {
-  [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+make_scratch hostile
+# The read-only home must be writable again for the scratch folder to go.
+on_cleanup() {
   chmod -R u+w "$scratch" 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
 }
 
 # The surroundings, each a list of environment changes for `env`.
@@ -93,13 +84,7 @@ if ! command -v Xvfb >/dev/null; then
   echo "Xvfb is not installed: the live window is not tried" >&2
   exit $((failures > 0))
 fi
-Xvfb :52 -screen 0 640x480x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  DISPLAY=:52 xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
-DISPLAY=:52 xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start on :52" >&2; exit 1; }
+start_xvfb :52 640x480
 
 for entry in "${cases[@]}"; do
   name="${entry%%|*}"
@@ -109,34 +94,26 @@ for entry in "${cases[@]}"; do
   read -r -a extra <<<"$(case_env "$changes")"
   env "${base_env[@]}" DISPLAY=:52 env "${extra[@]}" "$binary" --window --comments >"$scratch/live.log" 2>&1 &
   saver_pid=$!
+  stop_at_exit "$saver_pid"
   sleep 4
   if ! kill -0 "$saver_pid" 2>/dev/null; then
     status=0
     wait "$saver_pid" || status=$?
     fail "$name: the live window ended by itself (exit $status)"
     tail -n 20 "$scratch/live.log" >&2
-    saver_pid=
     continue
   fi
   kill -TERM "$saver_pid"
-  ended=
-  for _ in $(seq 50); do
-    kill -0 "$saver_pid" 2>/dev/null || { ended=1; break; }
-    sleep 0.1
-  done
-  if [ -z "$ended" ]; then
+  if wait_for_exit "$saver_pid" 5; then
+    status=$exit_code
+  else
     fail "$name: the live window did not end within 5 s of SIGTERM"
     kill -KILL "$saver_pid" 2>/dev/null
+    status=0
+    wait "$saver_pid" || status=$?
   fi
-  status=0
-  wait "$saver_pid" || status=$?
-  saver_pid=
   [ "$status" -eq 0 ] || fail "$name: the live window exited $status"
   echo "ok: $name (live)"
 done
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "all passed"
+finish

@@ -58,7 +58,7 @@ expect_saver_exit_zero "SIGTERM with --root"
 
 # --window: an ordinary window of its own, resizable.
 start_saver --window
-own=$(wait_for_window Tazuneko)
+own=$(wait_for_named_window Tazuneko)
 if [ -z "$own" ]; then
   fail "--window: no window titled \"Tazuneko\""
 else

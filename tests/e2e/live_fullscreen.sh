@@ -15,7 +15,7 @@ origin_y=400
 start_full_screen() {
   xdotool mousemove "$origin_x" "$origin_y"
   start_saver /s
-  saver_window=$(wait_for_window "Screen Saver")
+  saver_window=$(wait_for_named_window "Screen Saver")
   [ -n "$saver_window" ] || fail "no window titled \"Screen Saver\""
   sleep 0.3
 }
@@ -93,8 +93,8 @@ done
 # The system going to sleep: a stand-in for logind on a private bus.
 if command -v dbus-daemon >/dev/null && /usr/bin/python3 -c 'import dbus' 2>/dev/null; then
   dbus-daemon --session --nofork --print-address=3 3>"$scratch/bus" 2>/dev/null &
-  started_pids+=($!)
-  for _ in $(seq 50); do [ -s "$scratch/bus" ] && break; sleep 0.1; done
+  stop_at_exit $!
+  wait_until 5 test -s "$scratch/bus"
   bus=$(head -1 "$scratch/bus")
   mkfifo "$scratch/logind"
   cat >"$scratch/logind.py" <<'PY'
@@ -110,9 +110,9 @@ bus.flush()
 sys.stdin.readline()
 PY
   /usr/bin/python3 "$scratch/logind.py" "$bus" <"$scratch/logind" >"$scratch/logind.out" &
-  started_pids+=($!)
+  stop_at_exit $!
   exec 7>"$scratch/logind"
-  for _ in $(seq 50); do grep -q ready "$scratch/logind.out" 2>/dev/null && break; sleep 0.1; done
+  wait_until 5 grep -q ready "$scratch/logind.out"
   export DBUS_SYSTEM_BUS_ADDRESS=$bus
   start_full_screen
   sleep 0.5

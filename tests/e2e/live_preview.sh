@@ -11,7 +11,7 @@ start_xvfb :72 1024x768
 for switch in /p -l /P; do
   open_test_window 152x112
   start_saver "$switch" "$window_id"
-  preview=$(wait_for_window Preview)
+  preview=$(wait_for_named_window Preview)
   if [ -z "$preview" ]; then
     fail "$switch: no window titled \"Preview\""
   else
@@ -50,7 +50,7 @@ done
 # The preview follows its parent's size; the scene keeps the screen's.
 open_test_window 152x112
 start_saver /p "$window_id"
-wait_for_window Preview >/dev/null
+wait_for_named_window Preview >/dev/null
 xdotool windowsize "$window_id" 400 300
 sleep 0.5
 grep -q '"Preview": ()  400x300+0+0' <<<"$(xwininfo -id "$window_id" -children)" ||

@@ -6,6 +6,7 @@
 set -euo pipefail
 
 build_dir=${TAZUNEKO_BUILD_DIR:?TAZUNEKO_BUILD_DIR must name the build folder}
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 if [[ $(id -u) != 0 ]]; then
   echo "SKIPPED: installing the package needs root"
   exit 0
@@ -34,12 +35,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 cpack --config "$build_dir/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
@@ -123,8 +118,4 @@ dpkg -P tazuneko >/dev/null 2>&1
 installed=false
 rm -f "$mark"
 
-if ((failures > 0)); then
-  echo "$failures checks failed"
-  exit 1
-fi
-echo "package $(basename "$deb"): all checks passed"
+finish "package $(basename "$deb"): all checks passed"

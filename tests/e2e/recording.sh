@@ -7,6 +7,7 @@
 set -euo pipefail
 
 binary=${TAZUNEKO:?TAZUNEKO must name the tazuneko binary}
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config
@@ -14,12 +15,6 @@ export QT_QPA_PLATFORM=offscreen
 mkdir -p "$XDG_CONFIG_HOME"
 # Colours that change per picture give the palettes the most to do.
 printf '[Tazuneko]\nDSP=0\nRGBR=128\nRGBG=128\nRGBB=128\nCOMM=1\n' >"$XDG_CONFIG_HOME/Tazuneko.ini"
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 clock=1700000000
 # seconds | --size given | expected size | expected frames
@@ -74,8 +69,4 @@ leftovers=$(find "$work" -maxdepth 1 -name 'folder.gif.*')
 [[ -z $leftovers ]] || fail "temporary files were left behind: $leftovers"
 [[ -d $work/folder.gif ]] || fail "the folder in the recording's place is gone"
 
-if ((failures > 0)); then
-  echo "$failures checks failed"
-  exit 1
-fi
-echo "recordings: all checks passed"
+finish "recordings: all checks passed"

@@ -6,15 +6,10 @@
 set -euo pipefail
 
 binary=${TAZUNEKO:?TAZUNEKO must name the tazuneko binary}
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 settings() {  # folder DSP RGBR RGBG RGBB COMM
   mkdir -p "$1"
@@ -109,8 +104,4 @@ with=$(frame_of "$work/file-agrees" with --comments)
 [[ $(compare -metric AE "$with" "$agreeing" null: 2>&1 || true) != 0 ]] ||
   fail "--comments over COMM=0 shows no comment under the resting picture (frame $rest)"
 
-if ((failures > 0)); then
-  echo "$failures checks failed"
-  exit 1
-fi
-echo "run overrides: all checks passed"
+finish "run overrides: all checks passed"

@@ -11,14 +11,12 @@ set -u
 : "${TAZUNEKO:?path of the Linux tazuneko binary}"
 : "${TAZUNEKO_SOURCE_DIR:?source folder}"
 : "${TAZUNEKO_BUILD_DIR:?build folder}"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 display=:93
 win_build=$TAZUNEKO_BUILD_DIR/windows
 wine_dir=$TAZUNEKO_BUILD_DIR/wine
 screenshots=$wine_dir/screenshots
-scratch=$(mktemp -d /tmp/tazuneko-wine-XXXXXX)
-xvfb_pid=
-saver_pid=
-failures=0
+make_scratch wine
 started=$SECONDS
 
 export WINEPREFIX=$wine_dir/prefix
@@ -27,22 +25,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export LOCPATH=$wine_dir/locale
 export DISPLAY=$display
 
-cleanup() {
-  [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null
-  [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-expect_equal() {  # what, expected, actual
-  if [ "$2" != "$3" ]; then fail "$1: expected [$2], got [$3]"; fi
+# The Wine server outlives the programs it ran: it is stopped before Xvfb.
+on_cleanup() {
+  if [ -d "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null; fi
 }
 
 # 1. The cross build, the Japanese locale and the Wine prefix.
@@ -63,13 +48,7 @@ if [ ! -d "$LOCPATH/ja_JP.UTF-8" ]; then
 fi
 export LC_ALL=ja_JP.UTF-8
 
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
-xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
+start_xvfb "$display" 1024x768
 
 if [ ! -f "$WINEPREFIX/.tazuneko-ready" ]; then
   rm -rf "$WINEPREFIX"
@@ -91,34 +70,23 @@ windows_path() { echo "Z:${1//\//\\}"; }
 start_scr() {
   (cd "$win_build/platform/win32" && exec wine "$scr" "$@") >"$scratch/scr.log" 2>&1 &
   saver_pid=$!
+  stop_at_exit "$saver_pid"
 }
 
 # Waits up to $1 seconds for the program to end and sets `code` to its exit
 # code, or to "still running". (Not in a command substitution: only this
 # shell can wait for its own child.)
 wait_exit() {  # seconds
-  for _ in $(seq $(($1 * 10))); do
-    kill -0 "$saver_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$saver_pid" 2>/dev/null; then
+  if wait_for_exit "$saver_pid" "$1"; then
+    code=$exit_code
+  else
     code="still running"
-    return
   fi
-  wait "$saver_pid"
-  code=$?
-  saver_pid=
 }
 
 # Waits for a window whose name matches $1 and prints its id.
 wait_window() {
-  local window=
-  for _ in $(seq 150); do
-    window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  echo "$window"
+  wait_for_window 15 --onlyvisible --name "$1"
 }
 
 # 2. Bad command lines end with -1 at once.
@@ -285,8 +253,4 @@ sys.exit(1 if bad else 0)
 EOF
 
 echo "Wine job: $((SECONDS - started)) s"
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "all checks passed"
+finish "all checks passed"

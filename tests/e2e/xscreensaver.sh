@@ -48,12 +48,8 @@ start_xvfb :75 1920x1080
 "${run_as_user[@]}" env -i HOME="$home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin \
   XDG_CONFIG_HOME="$home/.config" xscreensaver --no-splash --verbose >"$scratch/daemon.log" 2>&1 &
 daemon_pid=$!
-started_pids+=("$daemon_pid")
-for _ in $(seq 100); do
-  xscreensaver-command -time >/dev/null 2>&1 && break
-  sleep 0.1
-done
-xscreensaver-command -time >/dev/null 2>&1 || { echo "the XScreenSaver daemon did not start" >&2; cat "$scratch/daemon.log" >&2; exit 1; }
+stop_at_exit "$daemon_pid"
+wait_until 10 xscreensaver-command -time || { echo "the XScreenSaver daemon did not start" >&2; cat "$scratch/daemon.log" >&2; exit 1; }
 
 hack_pid() { pgrep -u "$user" -f "^$scratch/tazuneko --root" | head -1; }
 
@@ -72,11 +68,8 @@ activate() {
 
 # expect_hack_gone WHAT: the hack ended within 3 seconds of the daemon's SIGTERM.
 expect_hack_gone() {
-  for _ in $(seq 30); do
-    kill -0 "$hack" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  fail "$1: the hack still runs 3 s after the daemon stopped it"
+  wait_until 3 process_ended "$hack" ||
+    fail "$1: the hack still runs 3 s after the daemon stopped it"
 }
 
 if activate "activation"; then

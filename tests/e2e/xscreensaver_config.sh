@@ -9,6 +9,7 @@ set -euo pipefail
 
 binary=${TAZUNEKO:?TAZUNEKO must name the tazuneko binary}
 source_dir=${TAZUNEKO_SOURCE_DIR:?TAZUNEKO_SOURCE_DIR must name the source folder}
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 config=$source_dir/resources/xscreensaver/tazuneko.xml
 schema=$source_dir/tests/e2e/data/hack-config.xsd
 work=$(mktemp -d)
@@ -54,12 +55,6 @@ for index, (widget, choices) in enumerate(widgets):
         print(widget, choice, line({index: choice_index}))
 EOF
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
 expected="default default tazuneko --root
 order order-random tazuneko --root --order random
 order order-turn tazuneko --root --order turn
@@ -93,8 +88,4 @@ while read -r widget choice line; do
   grep -q "\"currentColour\": \[$want\]" "$trace" || fail "'$line' does not paint [$want]"
 done <"$work/choices"
 
-if ((failures > 0)); then
-  echo "$failures checks failed"
-  exit 1
-fi
-echo "XScreenSaver settings file: all checks passed"
+finish "XScreenSaver settings file: all checks passed"

@@ -1,48 +1,12 @@
-# Shared pieces of the live end-to-end tests: an Xvfb of their own, a
-# settings file with a blue background, the test window, screenshots read
-# back pixel by pixel, and waiting for a saver to end.
+# Shared pieces of the live end-to-end tests: a settings file with a blue
+# background, the test window, screenshots read back pixel by pixel, and
+# waiting for a saver to end. The general mechanics come from common.sh.
 : "${TAZUNEKO:?path of the tazuneko binary}"
 : "${TAZUNEKO_BUILD_DIR:?path of the build folder}"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 test_window="$TAZUNEKO_BUILD_DIR/tests/tazuneko_test_window"
 
-scratch=$(mktemp -d /tmp/tazuneko-live-XXXXXX)
-failures=0
-started_pids=()
-xvfb_pid=
-
-cleanup() {
-  for pid in "${started_pids[@]}"; do kill "$pid" 2>/dev/null; done
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-finish() {
-  if [ "$failures" -gt 0 ]; then
-    echo "$failures failure(s)" >&2
-    exit 1
-  fi
-  echo "all passed"
-}
-
-# start_xvfb DISPLAY WIDTHxHEIGHT
-start_xvfb() {
-  command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 1; }
-  Xvfb "$1" -screen 0 "${2}x24" -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=$1
-  for _ in $(seq 100); do
-    xdpyinfo >/dev/null 2>&1 && return
-    sleep 0.1
-  done
-  echo "Xvfb did not start on $1" >&2
-  exit 1
-}
+make_scratch live
 
 # The saver reads a blue background from its own settings file.
 export XDG_CONFIG_HOME="$scratch/config"
@@ -55,11 +19,8 @@ printf '[Tazuneko]\nRGBR=0\nRGBG=0\nRGBB=255\nDSP=0\nCOMM=0\n' >"$XDG_CONFIG_HOM
 open_test_window() {
   "$test_window" "$1" >"$scratch/window-id" &
   window_pid=$!
-  started_pids+=("$window_pid")
-  for _ in $(seq 50); do
-    [ -s "$scratch/window-id" ] && break
-    sleep 0.1
-  done
+  stop_at_exit "$window_pid"
+  wait_until 5 test -s "$scratch/window-id"
   window_id=$(cat "$scratch/window-id")
   rm -f "$scratch/window-id"
 }
@@ -68,32 +29,19 @@ open_test_window() {
 start_saver() {
   "$TAZUNEKO" "$@" 2>"$scratch/saver.err" &
   saver_pid=$!
-  started_pids+=("$saver_pid")
+  stop_at_exit "$saver_pid"
 }
 
-# wait_for_window NAME: the window id of the first window named NAME.
-wait_for_window() {
-  for _ in $(seq 50); do
-    local found
-    found=$(xdotool search --name "^$1\$" 2>/dev/null | head -1)
-    [ -n "$found" ] && { echo "$found"; return; }
-    sleep 0.1
-  done
+# wait_for_named_window NAME: the window id of the first window named NAME.
+wait_for_named_window() {
+  wait_for_window 5 --name "^$1\$"
 }
 
 # saver_ends WITHIN_SECONDS: 0 when the saver ended in time, with its exit
 # code in saver_rc; 1 when it still runs.
 saver_ends() {
-  local tries=$(($1 * 10))
-  for _ in $(seq "$tries"); do
-    if ! kill -0 "$saver_pid" 2>/dev/null; then
-      wait "$saver_pid"
-      saver_rc=$?
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
+  wait_for_exit "$saver_pid" "$1" || return 1
+  saver_rc=$exit_code
 }
 
 expect_saver_exit_zero() {  # what
