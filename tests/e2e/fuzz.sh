@@ -4,7 +4,8 @@
 # report fails the test. FUZZ_SECONDS sets the time per target (default 60).
 set -euo pipefail
 source_dir="${TAZUNEKO_SOURCE_DIR:?}"
-build="${TAZUNEKO_BUILD_DIR:?}/fuzz"
+# Not "fuzz": that folder belongs to the project build's own fuzz/ subdirectory.
+build="${TAZUNEKO_BUILD_DIR:?}/fuzzers"
 seconds="${FUZZ_SECONDS:-60}"
 
 mkdir -p "$build"
