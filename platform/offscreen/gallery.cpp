@@ -6,8 +6,6 @@
 #include <memory>
 #include <string>
 
-#include <QImage>
-
 #include "captions/caption_table.h"
 #include "platform/offscreen/headless.h"
 #include "platform/text.h"
@@ -34,12 +32,6 @@ void drawPicture(SaverScene& scene, Frame& frame, int emoji, int left, int top) 
       drawPictureTile(scene, frame, tile);
     }
   }
-}
-
-bool savePng(const Bitmap& bitmap, const std::string& path) {
-  const QImage image(reinterpret_cast<const uchar*>(bitmap.pixels), bitmap.width, bitmap.height,
-                     bitmap.width * static_cast<int>(sizeof(Pixel)), QImage::Format_RGB32);
-  return image.save(QString::fromStdString(path), "PNG");
 }
 
 void fillBlack(Surface& surface) {
@@ -83,7 +75,7 @@ int writeGallery(const std::string& folder) {
     drawPicture(*scene, pictureFrame, emoji, 0, 0);
     char name[32];
     std::snprintf(name, sizeof name, "/emoji-%02d.png", emoji);
-    if (!savePng(*picture, folder + name)) {
+    if (!writePng(*picture, folder + name)) {
       std::fprintf(stderr, "tazuneko: cannot write %s%s\n", folder.c_str(), name);
       result = 1;
     }
@@ -97,7 +89,7 @@ int writeGallery(const std::string& folder) {
     textOut(&sheetSurface, cellLeft + 8, textTop + kTextLine, caption.comment,
             static_cast<int>(std::strlen(caption.comment)));
   }
-  if (result == 0 && !savePng(*sheet, folder + "/gallery.png")) {
+  if (result == 0 && !writePng(*sheet, folder + "/gallery.png")) {
     std::fprintf(stderr, "tazuneko: cannot write %s/gallery.png\n", folder.c_str());
     result = 1;
   }

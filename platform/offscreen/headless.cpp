@@ -37,13 +37,6 @@ void writeTraceLine(std::FILE* out, long frame, std::int64_t clock, const SaverS
   std::fputs("]}\n", out);
 }
 
-QImage imageOf(const Bitmap& bitmap) {
-  return QImage(reinterpret_cast<const uchar*>(bitmap.pixels), bitmap.width, bitmap.height,
-                bitmap.width * static_cast<int>(sizeof(Pixel)), QImage::Format_RGB32);
-}
-
-bool writePng(const Bitmap& bitmap, const std::string& path) { return imageOf(bitmap).save(QString::fromStdString(path), "PNG"); }
-
 bool makeFolder(const std::string& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
@@ -51,6 +44,12 @@ bool makeFolder(const std::string& folder) {
 }
 
 }  // namespace
+
+bool writePng(const Bitmap& bitmap, const std::string& path) {
+  const QImage image(reinterpret_cast<const uchar*>(bitmap.pixels), bitmap.width, bitmap.height,
+                     bitmap.width * static_cast<int>(sizeof(Pixel)), QImage::Format_RGB32);
+  return image.save(QString::fromStdString(path), "PNG");
+}
 
 int runHeadless(const RenderOptions& options, WindowProc procedure) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, std::fclose);

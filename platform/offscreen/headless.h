@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/raster.h"
 #include "platform/window.h"
 
 struct RenderOptions {
@@ -24,6 +25,9 @@ struct RenderOptions {
 // before each but the first, and destruction. Returns the exit code; a file
 // that cannot be written ends the run with one line on stderr.
 int runHeadless(const RenderOptions& options, WindowProc procedure);
+
+// Writes a bitmap as a PNG file; false when it cannot be written.
+bool writePng(const Bitmap& bitmap, const std::string& path);
 
 // Writes folder/emoji-NN.png for every picture and folder/gallery.png.
 int writeGallery(const std::string& folder);
