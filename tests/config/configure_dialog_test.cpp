@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,6 +77,9 @@ struct OpeningCase {
   std::set<int> checkedOnOpening;
   Settings writtenOnOk;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const OpeningCase& opening, std::ostream* out) { *out << opening.name; }
 
 const OpeningCase kOpeningCases[] = {
     {"NoFile", nullptr, {kIdRandomOrder, kIdBlack, kIdHideComments}, {1, {0, 0, 0}, 0}},
