@@ -4,37 +4,11 @@
 
 #include <QGuiApplication>
 
+#include "platform/offscreen/offscreen_window.h"
 #include "platform/qt/text_renderer.h"
 #include "saver/saver.h"
 
 namespace {
-
-class BenchHost final : public WindowHost {
- public:
-  BenchHost(int width, int height) : width_(width), height_(height), pixels_(createBitmap(width, height)) {
-    surface_.selected = pixels_;
-  }
-  ~BenchHost() override { deleteBitmap(pixels_); }
-  BenchHost(const BenchHost&) = delete;
-  BenchHost& operator=(const BenchHost&) = delete;
-  const ResourceModule* moduleInstance() override { return programResources(); }
-  int systemMetric(SystemMetric metric) override { return metric == SystemMetric::ScreenWidth ? width_ : height_; }
-  Surface* beginPaint() override { return &surface_; }
-  void endPaint(Surface*) override {}
-  void setTimer(unsigned, unsigned) override {}
-  void killTimer(unsigned) override {}
-  void invalidate(bool) override {}
-  void postQuitMessage(int) override {}
-  std::int64_t clockSeconds() override { return clock_; }
-  LResult defaultProc(Window*, Message, WParam, LParam) override { return 0; }
-  std::int64_t clock_ = 1000;
-
- private:
-  int width_;
-  int height_;
-  Bitmap* pixels_;
-  Surface surface_;
-};
 
 void fillPlusCopy(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
@@ -59,15 +33,17 @@ void fillPlusCopy(benchmark::State& state) {
 // the same frame of a picture standing assembled with its name and comment,
 // replayed from a copy of the scene taken there.
 void saverFrame(benchmark::State& state, bool showing) {
-  BenchHost host(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  // One paint a second, so that every frame starts from a new seed.
+  RenderOptions options;
+  options.width = static_cast<int>(state.range(0));
+  options.height = static_cast<int>(state.range(1));
+  options.framesPerSecond = 1;
+  OffscreenWindowHost host(options, 1000);
   Window window{&host, nullptr};
   ScreenSaverProc(&window, WM_CREATE, 0, 0);
   SaverScene& scene = *sceneOf(&window);
   scene.settings.showComments = 1;
-  while (showing && (scene.phase != Assembled || scene.holdFrames == 0)) {
-    ++host.clock_;
-    ScreenSaverProc(&window, WM_PAINT, 0, 0);
-  }
+  while (showing && (scene.phase != Assembled || scene.holdFrames == 0)) ScreenSaverProc(&window, WM_PAINT, 0, 0);
   const SaverScene resting = scene;
   for (auto _ : state) {
     if (showing) {

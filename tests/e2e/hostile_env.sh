@@ -52,16 +52,21 @@ cases=(
 case_binary() { grep -o 'BINARY=[^ ]*' <<<"$1" | cut -d= -f2 || true; }
 case_env() { sed 's/BINARY=[^ ]*//' <<<"$1"; }
 
+# Sets name, binary and extra (the env arguments) from one entry of cases.
+read_case() {
+  name="${1%%|*}"
+  local changes="${1#*|}"
+  binary=$(case_binary "$changes")
+  binary="${binary:-$tazuneko}"
+  read -r -a extra <<<"$(case_env "$changes")"
+}
+
 # Every surrounding starts from a clean settings folder, runtime folder and
 # no inherited display.
 base_env=(-u DISPLAY -u XSCREENSAVER_WINDOW "XDG_CONFIG_HOME=$scratch/home/.config" "XDG_RUNTIME_DIR=$scratch/runtime")
 
 for entry in "${cases[@]}"; do
-  name="${entry%%|*}"
-  changes="${entry#*|}"
-  binary=$(case_binary "$changes")
-  binary="${binary:-$tazuneko}"
-  read -r -a extra <<<"$(case_env "$changes")"
+  read_case "$entry"
   trace="$scratch/trace.jsonl"
   rm -f "$trace"
   status=0
@@ -87,11 +92,7 @@ fi
 start_xvfb :52 640x480
 
 for entry in "${cases[@]}"; do
-  name="${entry%%|*}"
-  changes="${entry#*|}"
-  binary=$(case_binary "$changes")
-  binary="${binary:-$tazuneko}"
-  read -r -a extra <<<"$(case_env "$changes")"
+  read_case "$entry"
   env "${base_env[@]}" DISPLAY=:52 env "${extra[@]}" "$binary" --window --comments >"$scratch/live.log" 2>&1 &
   saver_pid=$!
   stop_at_exit "$saver_pid"
