@@ -43,21 +43,25 @@ int runOffscreen(int argc, char** argv, const Invocation& invocation) {
 
 // The dialog on Qt's X11 platform, which aborts without a display: the
 // display is checked here first. It also names the active window when the
-// dialog is to be owned by it.
+// dialog is to be owned by it. The checking connection stays open until the
+// dialog ends: were it the server's only client, closing it would let the
+// server reset, and Qt's own connection, made a moment later, could be
+// refused during the reset.
 int runConfiguration(const Invocation& invocation) {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   const bool onX11 = platform == nullptr || *platform == '\0' || std::string_view(platform).starts_with("xcb");
   unsigned long owner = invocation.ownerWindow;
   XDisplay display;
   std::string error;
-  if (openDisplay(display, error)) {
-    if (invocation.ownerFromActive) owner = activeWindow(display);
-    closeDisplay(display);
-  } else if (onX11) {
+  const bool haveDisplay = openDisplay(display, error);
+  if (!haveDisplay && onX11) {
     std::fprintf(stderr, "tazuneko: %s\n", error.c_str());
     return 1;
   }
-  return runConfigurationDialog(owner);
+  if (haveDisplay && invocation.ownerFromActive) owner = activeWindow(display);
+  const int result = runConfigurationDialog(owner);
+  if (haveDisplay) closeDisplay(display);
+  return result;
 }
 
 LiveTarget liveTarget(const Invocation& invocation) {

@@ -26,7 +26,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb :55 -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+Xvfb :55 -screen 0 1024x768x24 -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do DISPLAY=:55 xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 mkdir -m 700 "$scratch/runtime"

@@ -17,9 +17,9 @@ open_dialog() {
   XDG_CONFIG_HOME=$config "$TAZUNEKO" "$@" >"$scratch/dialog.log" 2>&1 &
   dialog_pid=$!
   stop_at_exit "$dialog_pid"
-  window=$(wait_for_window 10 --all --onlyvisible --pid "$dialog_pid" --name 'Nuvel')
+  window=$(wait_for_window 30 --all --onlyvisible --pid "$dialog_pid" --name 'Nuvel')
   if [ -z "$window" ]; then
-    fail "no dialog window for $*"
+    fail "no dialog window for $*: $(process_ended "$dialog_pid" && echo "the program ended" || echo "the program still runs"); its output: $(cat "$scratch/dialog.log")"
     return 1
   fi
   eval "$(xdotool getwindowgeometry --shell "$window")"

@@ -7,6 +7,9 @@ source_dir="${TAZUNEKO_SOURCE_DIR:?}"
 # Not "fuzz": that folder belongs to the project build's own fuzz/ subdirectory.
 build="${TAZUNEKO_BUILD_DIR:?}/fuzzers"
 seconds="${FUZZ_SECONDS:-60}"
+# The build and the fuzzing take every core; at a lower priority they leave
+# the tests beside them that time real X input at their pace.
+renice -n 10 -p $$ >/dev/null
 
 mkdir -p "$build"
 CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -7,6 +7,9 @@
 # more under gdb to read the drawing-object counters around its destruction.
 set -euo pipefail
 source_dir="${TAZUNEKO_SOURCE_DIR:?}"
+# The build and the instrumented runs take every core; at a lower priority
+# they leave the tests beside them that time real X input at their pace.
+renice -n 10 -p $$ >/dev/null
 build="${TAZUNEKO_BUILD_DIR:?}/asan"
 mkdir -p "$build"
 cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAZUNEKO_SANITIZE=ON \
@@ -45,7 +48,7 @@ XDG_CONFIG_HOME="$work/extreme" "$tazuneko" --render 2000 --size 320x240 --clock
 test -s "$work/gallery/gallery.png"
 
 for display in :53 :54; do
-  Xvfb "$display" -screen 0 640x480x24 -nolisten tcp >"$work/xvfb$display.log" 2>&1 &
+  Xvfb "$display" -screen 0 640x480x24 -nolisten tcp -noreset >"$work/xvfb$display.log" 2>&1 &
   xvfb_pids+=($!)
 done
 for display in :53 :54; do
@@ -66,7 +69,13 @@ ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" DISPLAY=:54 gdb -batch -nx \
   -ex "printf \"after %ld %ld %ld %ld %ld %ld\\n\", '(anonymous namespace)::counters'.bitmapsCreated, '(anonymous namespace)::counters'.bitmapsDeleted, '(anonymous namespace)::counters'.surfacesCreated, '(anonymous namespace)::counters'.surfacesDeleted, '(anonymous namespace)::counters'.brushesCreated, '(anonymous namespace)::counters'.brushesDeleted" \
   -ex continue --args "$tazuneko" --window >"$work/gdb.log" 2>&1 &
 gdb_pid=$!
-sleep 10
+# The saver under gdb has its window once its scene runs; a few seconds of
+# frames follow before it is ended.
+for _ in $(seq 600); do
+  DISPLAY=:54 xdotool search --name '^Tazuneko$' >/dev/null 2>&1 && break
+  sleep 0.1
+done
+sleep 3
 saver_under_gdb=$(pgrep -P "$gdb_pid" || true)
 [ -n "$saver_under_gdb" ] || { cat "$work/gdb.log"; echo "the saver did not start under gdb"; exit 1; }
 kill -TERM "$saver_under_gdb"

@@ -30,10 +30,11 @@ on_cleanup() {
   if [ -d "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null; fi
 }
 
-# 1. The cross build, the Japanese locale and the Wine prefix.
+# 1. The cross build, the Japanese locale and the Wine prefix. The build runs
+# at a lower priority, beside tests that time real X input.
 if ! { cmake -S "$TAZUNEKO_SOURCE_DIR" -B "$win_build" -G Ninja \
          -DCMAKE_TOOLCHAIN_FILE="$TAZUNEKO_SOURCE_DIR/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build "$win_build"; } >"$scratch/build.log" 2>&1; then
+       nice -n 10 cmake --build "$win_build"; } >"$scratch/build.log" 2>&1; then
   cat "$scratch/build.log" >&2
   echo "the cross build failed" >&2
   exit 1
@@ -86,7 +87,7 @@ wait_exit() {  # seconds
 
 # Waits for a window whose name matches $1 and prints its id.
 wait_window() {
-  wait_for_window 15 --onlyvisible --name "$1"
+  wait_for_window 30 --onlyvisible --name "$1"
 }
 
 # 2. Bad command lines end with -1 at once.

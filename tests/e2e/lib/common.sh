@@ -115,11 +115,13 @@ wait_for_window() {
 
 # start_xvfb DISPLAY WIDTHxHEIGHT: a 24-bit Xvfb of this script's own, which
 # DISPLAY then names; stopped at exit. Its log goes to the scratch folder.
+# It never resets: a server whose last client leaves refuses connections
+# while it resets, and the scripts start one program after another.
 start_xvfb() {
   command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 1; }
   local log=/dev/null
   if [ -n "$scratch" ]; then log=$scratch/xvfb.log; fi
-  Xvfb "$1" -screen 0 "${2}x24" -nolisten tcp >"$log" 2>&1 &
+  Xvfb "$1" -screen 0 "${2}x24" -nolisten tcp -noreset >"$log" 2>&1 &
   xvfb_pid=$!
   arm_cleanup
   export DISPLAY=$1

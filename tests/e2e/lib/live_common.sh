@@ -20,7 +20,7 @@ open_test_window() {
   "$test_window" "$1" >"$scratch/window-id" &
   window_pid=$!
   stop_at_exit "$window_pid"
-  wait_until 5 test -s "$scratch/window-id"
+  wait_until 20 test -s "$scratch/window-id"
   window_id=$(cat "$scratch/window-id")
   rm -f "$scratch/window-id"
 }
@@ -34,7 +34,7 @@ start_saver() {
 
 # wait_for_named_window NAME: the window id of the first window named NAME.
 wait_for_named_window() {
-  wait_for_window 5 --name "^$1\$"
+  wait_for_window 20 --name "^$1\$"
 }
 
 # saver_ends WITHIN_SECONDS: 0 when the saver ended in time, with its exit
