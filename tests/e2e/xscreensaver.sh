@@ -66,10 +66,14 @@ activate() {
   sleep 1.5
 }
 
-# expect_hack_gone WHAT: the hack ended within 3 seconds of the daemon's SIGTERM.
+# expect_hack_gone WHAT: the hack ended within 3 seconds of the daemon's
+# SIGTERM. The daemon's helper that runs the hacks may take its time before it
+# sends that signal on a loaded machine, so the time counts from its log line.
 expect_hack_gone() {
+  wait_until 15 grep -q "killing pid $hack " "$scratch/daemon.log" ||
+    { fail "$1: the daemon did not stop the hack"; return; }
   wait_until 3 process_ended "$hack" ||
-    fail "$1: the hack still runs 3 s after the daemon stopped it"
+    fail "$1: the hack still runs 3 s after the daemon's SIGTERM"
 }
 
 if activate "activation"; then
@@ -87,6 +91,10 @@ if activate "second activation"; then
 fi
 if grep -Ei "tazuneko.*(crashed|signal|exited with status [1-9])" "$scratch/daemon.log" >&2; then
   fail "the daemon saw the hack fail"
+fi
+if [ "$failures" -gt 0 ]; then
+  echo "the end of the daemon's log:" >&2
+  tail -n 30 "$scratch/daemon.log" >&2
 fi
 
 finish
