@@ -16,14 +16,10 @@ for form in hex decimal; do
     open_test_window 320x240
     if [ "$form" = hex ]; then named=$(printf '0x%X' "$window_id"); else named=$window_id; fi
     XSCREENSAVER_WINDOW=$named start_saver "$option"
-    sleep 0.7
-    import -window root -crop 320x240+0+0 "$scratch/target.png"
-    expect_scene "$scratch/target.png" "$option with XSCREENSAVER_WINDOW=$named"
+    expect_scene_soon "$scratch/target.png" "$option with XSCREENSAVER_WINDOW=$named" -window root -crop 320x240+0+0
     # Resized, the window shows a scene of its new size, background included.
     xdotool windowsize "$window_id" 640 480
-    sleep 0.7
-    import -window root -crop 640x480+0+0 "$scratch/resized.png"
-    expect_scene "$scratch/resized.png" "$option after the resize to 640x480"
+    expect_scene_soon "$scratch/resized.png" "$option after the resize to 640x480" -window root -crop 640x480+0+0
     convert "$scratch/resized.png" -crop 296x216+320+240 "$scratch/new-part.png"
     [ "$(pixel_count "$scratch/new-part.png" 000000)" -eq 0 ] || fail "$option: the grown part of the window is not drawn"
     # The daemon destroys its window under the saver.
@@ -39,9 +35,7 @@ decoy_pid=$window_pid
 xdotool windowmove "$decoy" 600 500
 open_test_window 300x200
 XSCREENSAVER_WINDOW=$decoy start_saver --root --window-id "$(printf '0x%x' "$window_id")"
-sleep 0.7
-import -window root -crop 300x200+0+0 "$scratch/chosen.png"
-expect_scene "$scratch/chosen.png" "--window-id"
+expect_scene_soon "$scratch/chosen.png" "--window-id" -window root -crop 300x200+0+0
 import -window root -crop 300x200+600+500 "$scratch/decoy.png"
 [ "$(pixel_count "$scratch/decoy.png" 000000)" -eq 60000 ] || fail "--window-id: the saver drew on \$XSCREENSAVER_WINDOW too"
 kill -s INT "$saver_pid"
@@ -50,9 +44,7 @@ kill "$window_pid" "$decoy_pid"
 
 # --root without $XSCREENSAVER_WINDOW: the root window.
 start_saver --root
-sleep 0.7
-import -window root "$scratch/root.png"
-expect_scene "$scratch/root.png" "--root on the root window"
+expect_scene_soon "$scratch/root.png" "--root on the root window" -window root
 kill "$saver_pid"
 expect_saver_exit_zero "SIGTERM with --root"
 
@@ -66,8 +58,7 @@ else
   xdotool windowsize "$own" 500 350
   sleep 0.7
   grep -q "Width: 500" <<<"$(xwininfo -id "$own")" || fail "--window: the window was not resized"
-  import -window "$own" "$scratch/own.png"
-  expect_scene "$scratch/own.png" "--window at 500x350"
+  expect_scene_soon "$scratch/own.png" "--window at 500x350" -window "$own"
   convert "$scratch/own.png" -crop 100x50+400+300 "$scratch/own-corner.png"
   [ "$(pixel_count "$scratch/own-corner.png" 000000)" -eq 0 ] || fail "--window: the grown part is not drawn"
 fi

@@ -17,7 +17,8 @@ start_full_screen() {
   start_saver /s
   saver_window=$(wait_for_named_window "Screen Saver")
   [ -n "$saver_window" ] || fail "no window titled \"Screen Saver\""
-  sleep 0.3
+  # Once the scene shows, the saver runs its frame loop and holds its grabs.
+  expect_scene_soon "$scratch/start.png" "the full-screen saver at its start" -window root
 }
 
 # The window, the picture on it.

@@ -19,8 +19,7 @@ for switch in /p -l /P; do
     children=$(xwininfo -id "$window_id" -children)
     grep -q '"Preview": ()  152x112+0+0' <<<"$children" || fail "$switch: the preview does not fill its parent: $children"
   fi
-  import -window root -crop 152x112+0+0 "$scratch/preview.png"
-  expect_scene "$scratch/preview.png" "$switch preview"
+  expect_scene_soon "$scratch/preview.png" "$switch preview" -window root -crop 152x112+0+0
   # A scene of the screen's size puts its border tiles along the top and
   # left edges of the preview; a scene squeezed into the preview would run
   # them along its right and bottom edges too. So the top rows hold tile
@@ -55,8 +54,7 @@ xdotool windowsize "$window_id" 400 300
 sleep 0.5
 grep -q '"Preview": ()  400x300+0+0' <<<"$(xwininfo -id "$window_id" -children)" ||
   fail "the preview does not follow its parent to 400x300"
-import -window root -crop 400x300+0+0 "$scratch/larger.png"
-expect_scene "$scratch/larger.png" "preview grown to 400x300"
+expect_scene_soon "$scratch/larger.png" "preview grown to 400x300" -window root -crop 400x300+0+0
 kill "$saver_pid"
 expect_saver_exit_zero "SIGTERM to the preview"
 kill "$window_pid"

@@ -53,7 +53,8 @@ wait_until 10 xscreensaver-command -time || { echo "the XScreenSaver daemon did 
 
 hack_pid() { pgrep -u "$user" -f "^$scratch/tazuneko --root" | head -1; }
 
-# activate: selects the hack and waits until it runs and draws.
+# activate: selects the hack and waits until it runs; the checks of the
+# screen then wait for it to draw.
 activate() {
   xscreensaver-command -select 1 >/dev/null 2>&1
   hack=
@@ -63,7 +64,6 @@ activate() {
     sleep 0.1
   done
   [ -n "$hack" ] || { fail "$1: the daemon did not start the hack"; return 1; }
-  sleep 1.5
 }
 
 # expect_hack_gone WHAT: the hack ended within 3 seconds of the daemon's
@@ -77,15 +77,13 @@ expect_hack_gone() {
 }
 
 if activate "activation"; then
-  import -window root "$scratch/screen.png"
-  expect_scene "$scratch/screen.png" "the screen under XScreenSaver"
+  expect_scene_soon "$scratch/screen.png" "the screen under XScreenSaver" -window root
   xscreensaver-command -deactivate >/dev/null 2>&1
   expect_hack_gone "-deactivate"
 fi
 
 if activate "second activation"; then
-  import -window root "$scratch/screen2.png"
-  expect_scene "$scratch/screen2.png" "the screen after a second activation"
+  expect_scene_soon "$scratch/screen2.png" "the screen after a second activation" -window root
   xscreensaver-command -exit >/dev/null 2>&1
   expect_hack_gone "-exit"
 fi

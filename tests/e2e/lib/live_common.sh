@@ -64,14 +64,37 @@ pixel_count() {
     awk -v colour="#$2" '$3 == colour { sub(":", "", $1); print $1; found = 1 } END { if (!found) print 0 }'
 }
 
-# expect_scene IMAGE WHAT: most of IMAGE is the blue background and some of
-# it is white tile strokes.
-expect_scene() {
-  local total blue white
-  total=$(identify -format '%w*%h' "$1")
+# scene_counts IMAGE: sets total, blue and white to the number of all, blue
+# background and white tile pixels of IMAGE.
+scene_counts() {
+  total=$(identify -format '%w*%h' "$1" 2>/dev/null)
   total=$((total))
   blue=$(pixel_count "$1" 0000FF)
   white=$(pixel_count "$1" FFFFFF)
+}
+
+# shows_scene IMAGE: most of IMAGE is the blue background and some of it is
+# white tile strokes.
+shows_scene() {
+  scene_counts "$1"
+  [ "$((blue * 2))" -gt "$total" ] && [ "$white" -gt 0 ]
+}
+
+expect_scene() {  # image what
+  scene_counts "$1"
   [ "$((blue * 2))" -gt "$total" ] || fail "$2: only $blue of $total pixels are the blue background"
   [ "$white" -gt 0 ] || fail "$2: no white tile pixels"
+}
+
+# expect_scene_soon IMAGE WHAT IMPORT-ARGUMENTS...: takes screenshots with
+# `import IMPORT-ARGUMENTS IMAGE` until one shows the scene, for up to 20 s,
+# and checks the last one. A loaded machine may take a while to start the
+# saver or to redraw it at a new size.
+expect_scene_soon() {
+  local image=$1 what=$2 deadline=$((SECONDS + 20))
+  shift 2
+  while import "$@" "$image" 2>/dev/null && ! shows_scene "$image" && [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 0.3
+  done
+  expect_scene "$image" "$what"
 }
