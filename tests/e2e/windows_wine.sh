@@ -144,6 +144,25 @@ echo "dialog runs done: $((SECONDS - started)) s"
 
 # 4. The full-screen saver: the scene on the purple background just stored,
 # not ended by a 4-pixel move, ended by a 5-pixel move; then ended by a key.
+
+# Share of the pixels of a region of the last screenshot that have exactly
+# the colour $5.
+share() {  # x y width height colour
+  convert "$screenshots/saver.png" -crop "$3x$4+$1+$2" +repage -fill black +opaque "$5" -fill white -opaque "$5" \
+    -format '%[fx:mean]' info:
+}
+middle_is_purple() {
+  python3 -c "import sys; sys.exit(float(sys.argv[1]) < 0.8)" "$(share 212 184 600 400 '#FF00FF')"
+}
+# Takes screenshots until the middle of the screen is purple, for up to 20 s:
+# then the saver runs its frame loop and holds its grabs.
+wait_for_purple_screen() {
+  local deadline=$((SECONDS + 20))
+  while import -window root "$screenshots/saver.png" && ! middle_is_purple && [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 0.3
+  done
+}
+
 xdotool mousemove 500 400
 start_scr /s
 window=$(wait_window '^Screen Saver$')
@@ -152,15 +171,8 @@ if [ -z "$window" ]; then
 else
   eval "$(xdotool getwindowgeometry --shell "$window")"
   expect_equal "saver window" "0,0 1024x768" "$X,$Y ${WIDTH}x$HEIGHT"
-  sleep 1.5
-  import -window root "$screenshots/saver.png"
-  # Share of the pixels of a region that have exactly the colour $5.
-  share() {  # x y width height colour
-    convert "$screenshots/saver.png" -crop "$3x$4+$1+$2" +repage -fill black +opaque "$5" -fill white -opaque "$5" \
-      -format '%[fx:mean]' info:
-  }
-  python3 -c "import sys; sys.exit(float(sys.argv[1]) < 0.8)" "$(share 212 184 600 400 '#FF00FF')" ||
-    fail "the middle of the screen is not mostly purple"
+  wait_for_purple_screen
+  middle_is_purple || fail "the middle of the screen is not mostly purple"
   # The border run: white strokes along the top edge.
   python3 -c "import sys; sys.exit(float(sys.argv[1]) < 0.01)" "$(share 0 0 1024 24 white)" ||
     fail "no tiles on the top edge"
@@ -177,7 +189,7 @@ window=$(wait_window '^Screen Saver$')
 if [ -z "$window" ]; then
   fail "no full-screen saver window for /S"
 else
-  sleep 1
+  wait_for_purple_screen
   xdotool key space
   wait_exit 5
   expect_equal "saver after a key" 0 "$code"
