@@ -51,9 +51,8 @@ open_test_window 152x112
 start_saver /p "$window_id"
 wait_for_named_window Preview >/dev/null
 xdotool windowsize "$window_id" 400 300
-sleep 0.5
-grep -q '"Preview": ()  400x300+0+0' <<<"$(xwininfo -id "$window_id" -children)" ||
-  fail "the preview does not follow its parent to 400x300"
+preview_is_400x300() { grep -q '"Preview": ()  400x300+0+0' <<<"$(xwininfo -id "$window_id" -children)"; }
+wait_until 10 preview_is_400x300 || fail "the preview does not follow its parent to 400x300"
 expect_scene_soon "$scratch/larger.png" "preview grown to 400x300" -window root -crop 400x300+0+0
 kill "$saver_pid"
 expect_saver_exit_zero "SIGTERM to the preview"
