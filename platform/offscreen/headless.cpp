@@ -70,7 +70,7 @@ int runHeadless(const RenderOptions& options, WindowProc procedure) {
     if (!options.framesFolder.empty() && frame % options.every == 0) {
       char name[32];
       std::snprintf(name, sizeof name, "/frame-%06ld.png", frame);
-      if (!writePng(host.pixels(), options.framesFolder + name)) {
+      if (!writePng(*host.pixels(), options.framesFolder + name)) {
         std::fprintf(stderr, "tazuneko: cannot write the frame %s%s\n", options.framesFolder.c_str(), name);
         result = 1;
         return false;
@@ -86,31 +86,15 @@ int runHeadless(const RenderOptions& options, WindowProc procedure) {
 }
 
 OffscreenWindowHost::OffscreenWindowHost(const RenderOptions& options, std::int64_t startClock)
-    : options_(options), startClock_(startClock), pixels_(createBitmap(options.width, options.height)) {
-  paintSurface_.selected = pixels_;
-  std::fill(pixels_->pixels, pixels_->pixels + static_cast<std::size_t>(options.width) * options.height,
-            kPixelOpaque);
+    : SimulatedScreenHost(options, startClock), screen_(createBitmap(options.width, options.height)) {
+  showOn(screen_);
 }
 
-OffscreenWindowHost::~OffscreenWindowHost() { deleteBitmap(pixels_); }
+OffscreenWindowHost::~OffscreenWindowHost() { deleteBitmap(screen_); }
 
 const ResourceModule* OffscreenWindowHost::moduleInstance() { return programResources(); }
 
-int OffscreenWindowHost::systemMetric(SystemMetric metric) {
-  return metric == SystemMetric::ScreenWidth ? options_.width : options_.height;
-}
-
 bool runOffscreenWindow(const RenderOptions& options, WindowProc procedure, const AfterPaint& afterPaint) {
-  const std::int64_t startClock = options.clockGiven ? options.clock : static_cast<std::int64_t>(std::time(nullptr));
-  OffscreenWindowHost host(options, startClock);
-  Window window{&host, nullptr};
-  procedure(&window, WM_CREATE, 0, 0);
-  bool finished = true;
-  for (long frame = 0; frame < options.frames && finished; ++frame) {
-    if (frame > 0) procedure(&window, WM_TIMER, kFrameTimer, 0);
-    procedure(&window, WM_PAINT, 0, 0);
-    finished = afterPaint(frame, host, window);
-  }
-  procedure(&window, WM_DESTROY, 0, 0);
-  return finished;
+  OffscreenWindowHost host(options, startClockOf(options));
+  return runSimulatedScreen(host, procedure, [&](long frame, Window& window) { return afterPaint(frame, host, window); });
 }

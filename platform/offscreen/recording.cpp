@@ -170,7 +170,7 @@ int recordGif(const std::string& path, int seconds, RenderOptions options, Windo
   }
   const bool recorded =
       runOffscreenWindow(options, procedure, [&](long frame, const OffscreenWindowHost& host, Window&) {
-        if (!writer.addFrame(host.pixels())) return false;
+        if (!writer.addFrame(*host.pixels())) return false;
         std::fprintf(stderr, "\rtazuneko: recording %s: frame %ld of %ld", path.c_str(), frame + 1, options.frames);
         return true;
       });

@@ -1,47 +1,28 @@
 #include "platform/win32/render_win32.h"
 
 #include <cstdio>
-#include <ctime>
 #include <string>
 
+#include "platform/offscreen/simulated_screen.h"
 #include "platform/win32/dib_section.h"
 #include "platform/win32/resource_module.h"
 
 namespace {
 
-class RenderWindowHost final : public WindowHost {
+// The screen's pixels are a DIB section, so that GDI draws the caption texts
+// into them; the resources are the program's own.
+class RenderWindowHost final : public SimulatedScreenHost {
  public:
   RenderWindowHost(HINSTANCE instance, const RenderOptions& options, std::int64_t startClock)
-      : instance_(instance), options_(options), startClock_(startClock) {
-    if (screen_.resize(options.width, options.height)) {
-      Bitmap& pixels = screen_.bitmap();
-      std::fill(pixels.pixels, pixels.pixels + static_cast<std::size_t>(pixels.width) * pixels.height, kPixelOpaque);
-      paintSurface_.selected = &pixels;
-    }
+      : SimulatedScreenHost(options, startClock), instance_(instance) {
+    if (screen_.resize(options.width, options.height)) showOn(&screen_.bitmap());
   }
 
   const ResourceModule* moduleInstance() override { return moduleResources(instance_); }
-  int systemMetric(SystemMetric metric) override {
-    return metric == SystemMetric::ScreenWidth ? options_.width : options_.height;
-  }
-  Surface* beginPaint() override { return &paintSurface_; }
-  void endPaint(Surface*) override { ++paints_; }
-  void setTimer(unsigned, unsigned) override {}
-  void killTimer(unsigned) override {}
-  void invalidate(bool) override {}
-  void postQuitMessage(int) override {}
-  std::int64_t clockSeconds() override { return startClock_ + paints_ / options_.framesPerSecond; }
-  LResult defaultProc(Window*, Message, WParam, LParam) override { return 0; }
-
-  const Bitmap* pixels() const { return paintSurface_.selected; }
 
  private:
   HINSTANCE instance_;
-  RenderOptions options_;
-  std::int64_t startClock_;
   DibSection screen_;
-  Surface paintSurface_;
-  long paints_ = 0;
 };
 
 void putLittle16(std::string& out, unsigned value) {
@@ -89,21 +70,13 @@ bool writeBmp(const Bitmap& bitmap, const std::string& path) {
 
 int runRender(HINSTANCE instance, const RenderOptions& options, WindowProc procedure) {
   if (!options.framesFolder.empty()) CreateDirectoryA(options.framesFolder.c_str(), nullptr);
-  const std::int64_t startClock = options.clockGiven ? options.clock : static_cast<std::int64_t>(std::time(nullptr));
-  RenderWindowHost host(instance, options, startClock);
+  RenderWindowHost host(instance, options, startClockOf(options));
   if (host.pixels() == nullptr) return 1;
-  Window window{&host, nullptr};
-  procedure(&window, WM_CREATE, 0, 0);
-  int result = 0;
-  for (long frame = 0; frame < options.frames && result == 0; ++frame) {
-    if (frame > 0) procedure(&window, WM_TIMER, 1, 0);
-    procedure(&window, WM_PAINT, 0, 0);
-    if (!options.framesFolder.empty() && frame % options.every == 0) {
-      char name[32];
-      std::snprintf(name, sizeof name, "/frame-%06ld.bmp", frame);
-      if (!writeBmp(*host.pixels(), options.framesFolder + name)) result = 1;
-    }
-  }
-  procedure(&window, WM_DESTROY, 0, 0);
-  return result;
+  const bool written = runSimulatedScreen(host, procedure, [&](long frame, Window&) {
+    if (options.framesFolder.empty() || frame % options.every != 0) return true;
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06ld.bmp", frame);
+    return writeBmp(*host.pixels(), options.framesFolder + name);
+  });
+  return written ? 0 : 1;
 }
