@@ -1,16 +1,14 @@
 #include "config/settings.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 
+#include "support/file_size_limit.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -118,18 +116,7 @@ TEST_F(SettingsTest, FailedWriteLeavesTheOldFile) {
   const std::string before = "; settings\n[Tazuneko]\nDSP=1\nRGBR=0\nRGBG=0\nRGBB=0\nCOMM=0\n";
   writeWholeFile(path, before);
   // The file size limit stops the write partway through the new file.
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{static_cast<rlim_t>(before.size() - 10), static_cast<rlim_t>(before.size() - 10)};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    writeSettings(kPurpleInTurnWithComments);
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_TRUE(runWithFileSizeLimit(before.size() - 10, [] { writeSettings(kPurpleInTurnWithComments); }));
   EXPECT_EQ(readWholeFile(path), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }

@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
-#include <csignal>
 #include <filesystem>
 #include <set>
 
+#include "support/file_size_limit.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -270,18 +269,7 @@ TEST_F(ProfileWriteTest, WriteThatFailsHalfwayLeavesTheOldFile) {
   writeWholeFile(path, before);
   // A file size limit below the new file's size makes the write fail after
   // part of the new file is written, whoever runs the test.
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{16, 16};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    write(path, {{"DSP", "1"}, {"COMM", "1"}});
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_TRUE(runWithFileSizeLimit(16, [&] { write(path, {{"DSP", "1"}, {"COMM", "1"}}); }));
   EXPECT_EQ(readWholeFile(path), before);
   EXPECT_EQ(folderEntries(folder.path()), std::set<std::string>{"Tazuneko.ini"});
 }
