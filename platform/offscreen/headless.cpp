@@ -1,10 +1,8 @@
 #include "platform/offscreen/headless.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -84,15 +82,6 @@ int runHeadless(const RenderOptions& options, WindowProc procedure) {
   }
   return result;
 }
-
-OffscreenWindowHost::OffscreenWindowHost(const RenderOptions& options, std::int64_t startClock)
-    : SimulatedScreenHost(options, startClock), screen_(createBitmap(options.width, options.height)) {
-  showOn(screen_);
-}
-
-OffscreenWindowHost::~OffscreenWindowHost() { deleteBitmap(screen_); }
-
-const ResourceModule* OffscreenWindowHost::moduleInstance() { return programResources(); }
 
 bool runOffscreenWindow(const RenderOptions& options, WindowProc procedure, const AfterPaint& afterPaint) {
   OffscreenWindowHost host(options, startClockOf(options));

@@ -1,7 +1,8 @@
-// The off-screen window that the headless modes run the saver window
-// procedure in: a screen of the chosen size, a simulated clock, the
-// program's own resources, and the window's own pixels where each paint's
-// copy lands.
+// The off-screen window that the headless modes, the benchmarks and the soak
+// run the saver window procedure in: a screen of the chosen size, a
+// simulated clock, the program's own resources, and the window's own pixels
+// where each paint's copy lands. The host needs no Qt; running it with
+// runOffscreenWindow does.
 #pragma once
 
 #include <cstdint>
@@ -9,14 +10,19 @@
 
 #include "platform/offscreen/headless.h"
 #include "platform/offscreen/simulated_screen.h"
+#include "platform/raster.h"
+#include "platform/resources.h"
 #include "platform/window.h"
 
 class OffscreenWindowHost final : public SimulatedScreenHost {
  public:
-  OffscreenWindowHost(const RenderOptions& options, std::int64_t startClock);
-  ~OffscreenWindowHost() override;
+  OffscreenWindowHost(const RenderOptions& options, std::int64_t startClock)
+      : SimulatedScreenHost(options, startClock), screen_(createBitmap(options.width, options.height)) {
+    showOn(screen_);
+  }
+  ~OffscreenWindowHost() override { deleteBitmap(screen_); }
 
-  const ResourceModule* moduleInstance() override;
+  const ResourceModule* moduleInstance() override { return programResources(); }
 
  private:
   Bitmap* screen_;

@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 
 #include "config/run_overrides.h"
+#include "platform/offscreen/offscreen_window.h"
 #include "platform/qt/text_renderer.h"
 #include "saver/emoji_layouts.h"
 #include "saver/saver.h"
@@ -41,36 +42,6 @@ struct Mode {
     return std::string(randomOrder ? "random" : "turn") + (randomColour ? "-random" : "-fixed") +
            (comments ? "-on" : "-off");
   }
-};
-
-class SoakHost final : public WindowHost {
- public:
-  SoakHost(int width, int height, std::int64_t startClock)
-      : width_(width), height_(height), startClock_(startClock), pixels_(createBitmap(width, height)) {
-    surface_.selected = pixels_;
-  }
-  ~SoakHost() override { deleteBitmap(pixels_); }
-  SoakHost(const SoakHost&) = delete;
-  SoakHost& operator=(const SoakHost&) = delete;
-
-  const ResourceModule* moduleInstance() override { return programResources(); }
-  int systemMetric(SystemMetric metric) override { return metric == SystemMetric::ScreenWidth ? width_ : height_; }
-  Surface* beginPaint() override { return &surface_; }
-  void endPaint(Surface*) override { ++paints_; }
-  void setTimer(unsigned, unsigned) override {}
-  void killTimer(unsigned) override {}
-  void invalidate(bool) override {}
-  void postQuitMessage(int) override {}
-  std::int64_t clockSeconds() override { return startClock_ + paints_ / kFramesPerSecond; }
-  LResult defaultProc(Window*, Message, WParam, LParam) override { return 0; }
-
- private:
-  int width_;
-  int height_;
-  std::int64_t startClock_;
-  Bitmap* pixels_;
-  Surface surface_;
-  long paints_ = 0;
 };
 
 struct Figures {
@@ -263,7 +234,11 @@ void runSoak(long frames, int width, int height, const Mode& mode, std::int64_t 
   const auto start = std::chrono::steady_clock::now();
   Checker checker(run, width, height, mode);
   {
-    SoakHost host(width, height, startClock);
+    RenderOptions screen;
+    screen.width = width;
+    screen.height = height;
+    screen.framesPerSecond = kFramesPerSecond;
+    OffscreenWindowHost host(screen, startClock);
     Window window{&host, nullptr};
     ScreenSaverProc(&window, WM_CREATE, 0, 0);
     const SaverScene& scene = *sceneOf(&window);
