@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/run_overrides.h"
-#include "platform/offscreen/headless.h"
+#include "hosts/offscreen/render_options.h"
 
 enum class Mode {
   Configure,   // the configuration dialog; ownerWindow 0 means no owner

@@ -8,12 +8,12 @@
 #include <QGuiApplication>
 
 #include "app/command_line.h"
-#include "platform/offscreen/headless.h"
-#include "platform/offscreen/recording.h"
-#include "platform/qt/configuration_dialog.h"
-#include "platform/qt/live_host.h"
-#include "platform/qt/x11_display.h"
-#include "platform/qt/text_renderer.h"
+#include "hosts/headless/headless.h"
+#include "hosts/headless/recording.h"
+#include "hosts/qt_dialog/configuration_dialog.h"
+#include "hosts/x11/live_host.h"
+#include "hosts/x11/x11_display.h"
+#include "hosts/qt_text/text_renderer.h"
 #include "saver/saver.h"
 
 namespace {

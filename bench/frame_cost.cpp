@@ -4,8 +4,8 @@
 
 #include <QGuiApplication>
 
-#include "platform/offscreen/offscreen_window.h"
-#include "platform/qt/text_renderer.h"
+#include "hosts/headless/offscreen_window.h"
+#include "hosts/qt_text/text_renderer.h"
 #include "saver/saver.h"
 
 namespace {

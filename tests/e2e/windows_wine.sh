@@ -39,7 +39,7 @@ if ! { cmake -S "$TAZUNEKO_SOURCE_DIR" -B "$win_build" -G Ninja \
   echo "the cross build failed" >&2
   exit 1
 fi
-scr=$win_build/platform/win32/Tazuneko.scr
+scr=$win_build/hosts/win32/Tazuneko.scr
 echo "cross build: $((SECONDS - started)) s"
 
 mkdir -p "$screenshots"
@@ -69,7 +69,7 @@ windows_path() { echo "Z:${1//\//\\}"; }
 
 # Starts the program with the given arguments in the background.
 start_scr() {
-  (cd "$win_build/platform/win32" && exec wine "$scr" "$@") >"$scratch/scr.log" 2>&1 &
+  (cd "$win_build/hosts/win32" && exec wine "$scr" "$@") >"$scratch/scr.log" 2>&1 &
   saver_pid=$!
   stop_at_exit "$saver_pid"
 }

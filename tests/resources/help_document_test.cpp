@@ -8,7 +8,7 @@
 #include <string>
 
 #include "captions/caption_table.h"
-#include "platform/qt/text_renderer.h"
+#include "hosts/qt_text/text_renderer.h"
 #include "support/scratch_folder.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include <QGuiApplication>
 
 #include "config/run_overrides.h"
-#include "platform/offscreen/offscreen_window.h"
-#include "platform/qt/text_renderer.h"
+#include "hosts/headless/offscreen_window.h"
+#include "hosts/qt_text/text_renderer.h"
 #include "saver/emoji_layouts.h"
 #include "saver/saver.h"
 

@@ -1,0 +1,89 @@
+#include "hosts/headless/headless.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include <QImage>
+
+#include "hosts/headless/offscreen_window.h"
+#include "saver/saver.h"
+
+namespace {
+
+void writeColour(std::FILE* out, const Colour& colour) {
+  std::fprintf(out, "[%d, %d, %d]", colour.red, colour.green, colour.blue);
+}
+
+void writeTraceLine(std::FILE* out, long frame, std::int64_t clock, const SaverScene& scene) {
+  std::fprintf(out,
+               "{\"frame\": %ld, \"clock\": %lld, \"currentEmoji\": %d, \"phase\": %d, \"holdFrames\": %d, "
+               "\"captionX\": %d, \"captionY\": %d, \"bobOffset\": %d, \"bobStep\": %d, \"nextInOrder\": %d, "
+               "\"currentColour\": ",
+               frame, static_cast<long long>(clock), scene.currentEmoji, scene.phase, scene.holdFrames,
+               scene.captionX, scene.captionY, scene.bobOffset, scene.bobStep, scene.nextInOrder);
+  writeColour(out, scene.currentColour);
+  std::fputs(", \"targetColour\": ", out);
+  writeColour(out, scene.targetColour);
+  std::fputs(", \"tiles\": [", out);
+  for (int tile = 0; tile < kActiveTiles; ++tile) {
+    std::fprintf(out, "%s[%d, %d, %d]", tile == 0 ? "" : ", ", scene.tiles.x[tile], scene.tiles.y[tile],
+                 scene.tiles.state[tile]);
+  }
+  std::fputs("]}\n", out);
+}
+
+bool makeFolder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return std::filesystem::is_directory(folder, error);
+}
+
+}  // namespace
+
+bool writePng(const Bitmap& bitmap, const std::string& path) {
+  const QImage image(reinterpret_cast<const uchar*>(bitmap.pixels), bitmap.width, bitmap.height,
+                     bitmap.width * static_cast<int>(sizeof(Pixel)), QImage::Format_RGB32);
+  return image.save(QString::fromStdString(path), "PNG");
+}
+
+int runHeadless(const RenderOptions& options, WindowProc procedure) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, std::fclose);
+  if (!options.tracePath.empty()) {
+    trace.reset(std::fopen(options.tracePath.c_str(), "w"));
+    if (!trace) {
+      std::fprintf(stderr, "tazuneko: cannot write the trace %s: %s\n", options.tracePath.c_str(), std::strerror(errno));
+      return 1;
+    }
+  }
+  if (!options.framesFolder.empty() && !makeFolder(options.framesFolder)) {
+    std::fprintf(stderr, "tazuneko: cannot make the frames folder %s\n", options.framesFolder.c_str());
+    return 1;
+  }
+  int result = 0;
+  runOffscreenWindow(options, procedure, [&](long frame, const OffscreenWindowHost& host, Window& window) {
+    if (trace) writeTraceLine(trace.get(), frame, host.clockOfLastPaint(), *sceneOf(&window));
+    if (!options.framesFolder.empty() && frame % options.every == 0) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/frame-%06ld.png", frame);
+      if (!writePng(*host.pixels(), options.framesFolder + name)) {
+        std::fprintf(stderr, "tazuneko: cannot write the frame %s%s\n", options.framesFolder.c_str(), name);
+        result = 1;
+        return false;
+      }
+    }
+    return true;
+  });
+  if (trace && std::fflush(trace.get()) != 0) {
+    std::fprintf(stderr, "tazuneko: cannot write the trace %s\n", options.tracePath.c_str());
+    result = 1;
+  }
+  return result;
+}
+
+bool runOffscreenWindow(const RenderOptions& options, WindowProc procedure, const AfterPaint& afterPaint) {
+  OffscreenWindowHost host(options, startClockOf(options));
+  return runSimulatedScreen(host, procedure, [&](long frame, Window& window) { return afterPaint(frame, host, window); });
+}

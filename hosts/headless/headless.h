@@ -1,0 +1,23 @@
+// The headless host: the saver window procedure run in an off-screen window
+// with a simulated clock, writing a trace and PNG frames; and the gallery of
+// every picture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/raster.h"
+#include "hosts/offscreen/render_options.h"
+#include "platform/window.h"
+
+
+// Runs `procedure` through creation, `frames` paints with a timer tick
+// before each but the first, and destruction. Returns the exit code; a file
+// that cannot be written ends the run with one line on stderr.
+int runHeadless(const RenderOptions& options, WindowProc procedure);
+
+// Writes a bitmap as a PNG file; false when it cannot be written.
+bool writePng(const Bitmap& bitmap, const std::string& path);
+
+// Writes folder/emoji-NN.png for every picture and folder/gallery.png.
+int writeGallery(const std::string& folder);

@@ -1,0 +1,185 @@
+#include "hosts/headless/recording.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include "hosts/headless/offscreen_window.h"
+
+namespace {
+
+// A frame stays on screen for one period of the saver's timer, 90 ms.
+constexpr int kFrameDelayCentiseconds = 9;
+constexpr std::size_t kGifColours = 256;
+
+Pixel rgbOf(Pixel pixel) { return pixel & 0x00FFFFFFu; }
+
+GifColorType gifColour(Pixel rgb) {
+  return GifColorType{static_cast<GifByteType>(rgb >> 16), static_cast<GifByteType>(rgb >> 8),
+                      static_cast<GifByteType>(rgb)};
+}
+
+long distanceSquared(Pixel a, Pixel b) {
+  long sum = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const long difference = static_cast<long>((a >> shift) & 0xFF) - static_cast<long>((b >> shift) & 0xFF);
+    sum += difference * difference;
+  }
+  return sum;
+}
+
+// Writes the GIF into a temporary file beside its destination and renames
+// it into place once it is complete.
+class GifWriter {
+ public:
+  GifWriter(const GifWriter&) = delete;
+  GifWriter& operator=(const GifWriter&) = delete;
+  explicit GifWriter(const std::string& path) : path_(path), temporary_(path + ".XXXXXX") {}
+  ~GifWriter() {
+    if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
+    if (!renamed_ && opened_) unlink(temporary_.c_str());
+  }
+
+  bool open(int width, int height) {
+    const int fd = mkstemp(temporary_.data());
+    if (fd < 0) return fail(std::strerror(errno));
+    opened_ = true;
+    // mkstemp makes the file private; a recording gets the usual mode.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    int error = 0;
+    gif_ = EGifOpenFileHandle(fd, &error);
+    if (gif_ == nullptr) {
+      close(fd);
+      return fail(GifErrorString(error));
+    }
+    EGifSetGifVersion(gif_, true);
+    if (EGifPutScreenDesc(gif_, width, height, 8, 0, nullptr) == GIF_ERROR) return failGif();
+    // The recording loops for ever.
+    static const GifByteType application[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+    static const GifByteType loop[] = {1, 0, 0};
+    if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+        EGifPutExtensionBlock(gif_, sizeof application, application) == GIF_ERROR ||
+        EGifPutExtensionBlock(gif_, sizeof loop, loop) == GIF_ERROR || EGifPutExtensionTrailer(gif_) == GIF_ERROR) {
+      return failGif();
+    }
+    return true;
+  }
+
+  bool addFrame(const Bitmap& frame) {
+    IndexedImage image = indexColours(frame);
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.DelayTime = kFrameDelayCentiseconds;
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    const std::size_t extensionLength = EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionLength), extension) == GIF_ERROR) {
+      return failGif();
+    }
+    // A colour map holds a power of two of at least two entries.
+    int mapSize = 2;
+    while (static_cast<std::size_t>(mapSize) < image.colours.size()) mapSize *= 2;
+    std::vector<GifColorType> entries(image.colours);
+    entries.resize(static_cast<std::size_t>(mapSize), GifColorType{0, 0, 0});
+    std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(GifMakeMapObject(mapSize, entries.data()),
+                                                                     GifFreeMapObject);
+    if (!map) return fail("out of memory");
+    if (EGifPutImageDesc(gif_, 0, 0, frame.width, frame.height, false, map.get()) == GIF_ERROR) return failGif();
+    for (int y = 0; y < frame.height; ++y) {
+      GifByteType* row = image.indices.data() + static_cast<std::size_t>(y) * frame.width;
+      if (EGifPutLine(gif_, row, frame.width) == GIF_ERROR) return failGif();
+    }
+    return true;
+  }
+
+  bool finish() {
+    int error = 0;
+    const int closed = EGifCloseFile(gif_, &error);
+    gif_ = nullptr;
+    if (closed == GIF_ERROR) return fail(GifErrorString(error));
+    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) return fail(std::strerror(errno));
+    renamed_ = true;
+    return true;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  bool fail(const char* reason) {
+    error_ = reason != nullptr ? reason : "unknown error";
+    return false;
+  }
+  bool failGif() { return fail(GifErrorString(gif_->Error)); }
+
+  std::string path_;
+  std::string temporary_;
+  GifFileType* gif_ = nullptr;
+  bool opened_ = false;
+  bool renamed_ = false;
+  std::string error_;
+};
+
+}  // namespace
+
+IndexedImage indexColours(const Bitmap& frame) {
+  const std::size_t count = static_cast<std::size_t>(frame.width) * frame.height;
+  IndexedImage image;
+  image.indices.resize(count);
+  std::unordered_map<Pixel, std::size_t> frequency;
+  for (std::size_t at = 0; at < count; ++at) ++frequency[rgbOf(frame.pixels[at])];
+
+  std::vector<std::pair<Pixel, std::size_t>> byFrequency(frequency.begin(), frequency.end());
+  std::sort(byFrequency.begin(), byFrequency.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
+  const std::size_t kept = std::min(byFrequency.size(), kGifColours);
+  std::unordered_map<Pixel, GifByteType> indexOf;
+  for (std::size_t index = 0; index < kept; ++index) {
+    image.colours.push_back(gifColour(byFrequency[index].first));
+    indexOf[byFrequency[index].first] = static_cast<GifByteType>(index);
+  }
+  for (std::size_t rest = kept; rest < byFrequency.size(); ++rest) {
+    const Pixel colour = byFrequency[rest].first;
+    std::size_t nearest = 0;
+    for (std::size_t index = 1; index < kept; ++index) {
+      if (distanceSquared(colour, byFrequency[index].first) < distanceSquared(colour, byFrequency[nearest].first)) {
+        nearest = index;
+      }
+    }
+    indexOf[colour] = static_cast<GifByteType>(nearest);
+  }
+  for (std::size_t at = 0; at < count; ++at) image.indices[at] = indexOf[rgbOf(frame.pixels[at])];
+  return image;
+}
+
+int recordGif(const std::string& path, int seconds, RenderOptions options, WindowProc procedure) {
+  options.frames = static_cast<long>(seconds) * options.framesPerSecond;
+  GifWriter writer(path);
+  if (!writer.open(options.width, options.height)) {
+    std::fprintf(stderr, "tazuneko: cannot write the recording %s: %s\n", path.c_str(), writer.error().c_str());
+    return 1;
+  }
+  const bool recorded =
+      runOffscreenWindow(options, procedure, [&](long frame, const OffscreenWindowHost& host, Window&) {
+        if (!writer.addFrame(*host.pixels())) return false;
+        std::fprintf(stderr, "\rtazuneko: recording %s: frame %ld of %ld", path.c_str(), frame + 1, options.frames);
+        return true;
+      });
+  std::fputc('\n', stderr);
+  if (!recorded || !writer.finish()) {
+    std::fprintf(stderr, "tazuneko: cannot write the recording %s: %s\n", path.c_str(), writer.error().c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "tazuneko: wrote %s (%ld frames of %dx%d, %d s)\n", path.c_str(), options.frames,
+               options.width, options.height, seconds);
+  return 0;
+}

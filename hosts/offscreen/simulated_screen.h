@@ -1,0 +1,85 @@
+// A screen that exists only in memory, shared by the Linux headless modes
+// and the Windows build's frame render: the window operations of a window
+// that fills it, a clock that moves on with the paints, and the run of the
+// saver window procedure through creation, paints and destruction. The
+// hosts differ only in where the pixels live and where the resources come
+// from, so each derives from this and supplies those two.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+
+#include "hosts/offscreen/render_options.h"
+#include "platform/raster.h"
+#include "platform/window.h"
+#include "saver/scene.h"
+
+class SimulatedScreenHost : public WindowHost {
+ public:
+  SimulatedScreenHost(const SimulatedScreenHost&) = delete;
+  SimulatedScreenHost& operator=(const SimulatedScreenHost&) = delete;
+
+  int systemMetric(SystemMetric metric) override {
+    return metric == SystemMetric::ScreenWidth ? options_.width : options_.height;
+  }
+  Surface* beginPaint() override { return &paintSurface_; }
+  void endPaint(Surface*) override { ++paints_; }
+  void setTimer(unsigned, unsigned) override {}
+  void killTimer(unsigned) override {}
+  void invalidate(bool) override {}
+  void postQuitMessage(int) override {}
+  // The clock moves on by one second every framesPerSecond paints.
+  std::int64_t clockSeconds() override { return startClock_ + paints_ / options_.framesPerSecond; }
+  LResult defaultProc(Window*, Message, WParam, LParam) override { return 0; }
+
+  const RenderOptions& options() const { return options_; }
+  // The screen's pixels, where each paint's copy lands; null when the host
+  // could not make them.
+  const Bitmap* pixels() const { return paintSurface_.selected; }
+  std::int64_t clockOfLastPaint() const { return startClock_ + (paints_ - 1) / options_.framesPerSecond; }
+
+ protected:
+  SimulatedScreenHost(const RenderOptions& options, std::int64_t startClock)
+      : options_(options), startClock_(startClock) {}
+  ~SimulatedScreenHost() override = default;
+
+  // Makes `screen` the window's pixels, opaque black to start with, as a
+  // freshly shown window is before its first paint.
+  void showOn(Bitmap* screen) {
+    std::fill(screen->pixels, screen->pixels + static_cast<std::size_t>(screen->width) * screen->height,
+              kPixelOpaque);
+    paintSurface_.selected = screen;
+  }
+
+ private:
+  RenderOptions options_;
+  std::int64_t startClock_;
+  Surface paintSurface_;
+  long paints_ = 0;
+};
+
+// The clock a run starts at: options.clock when given, else the current time.
+inline std::int64_t startClockOf(const RenderOptions& options) {
+  return options.clockGiven ? options.clock : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+// Runs `procedure` in a window filling the host's screen through creation,
+// options.frames paints with a timer tick before each but the first, and
+// destruction. `afterPaint` is called after every paint with the frame's
+// number (from 0); returning false ends the run early, and then so does this.
+inline bool runSimulatedScreen(SimulatedScreenHost& host, WindowProc procedure,
+                               const std::function<bool(long frame, Window& window)>& afterPaint) {
+  Window window{&host, nullptr};
+  procedure(&window, WM_CREATE, 0, 0);
+  bool finished = true;
+  for (long frame = 0; frame < host.options().frames && finished; ++frame) {
+    if (frame > 0) procedure(&window, WM_TIMER, kFrameTimer, 0);
+    procedure(&window, WM_PAINT, 0, 0);
+    finished = afterPaint(frame, window);
+  }
+  procedure(&window, WM_DESTROY, 0, 0);
+  return finished;
+}

@@ -1,0 +1,72 @@
+#include "hosts/qt_text/text_renderer.h"
+
+#include <iconv.h>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include "platform/text.h"
+
+namespace {
+
+// About the pixel size of a Japanese system font; the families are tried in
+// order and fontconfig supplies whatever exists when none of them does.
+constexpr int kTextPixelSize = 16;
+const QStringList kFontFamilies = {"IPAGothic", "IPAexGothic", "Noto Sans CJK JP", "VL Gothic", "TakaoGothic"};
+
+const QFont& textFont() {
+  static const QFont font = [] {
+    QFont chosen;
+    chosen.setFamilies(kFontFamilies);
+    chosen.setPixelSize(kTextPixelSize);
+    // A bitmap system font has no grey edges: every text pixel is either
+    // untouched or the text colour.
+    chosen.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
+    chosen.setHintingPreference(QFont::PreferFullHinting);
+    return chosen;
+  }();
+  return font;
+}
+
+void renderText(Surface* surface, int x, int y, const char* text, int length) {
+  Bitmap& target = *surface->selected;
+  if (target.pixels == nullptr) return;
+  QImage image(reinterpret_cast<uchar*>(target.pixels), target.width, target.height,
+               target.width * static_cast<int>(sizeof(Pixel)), QImage::Format_RGB32);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  painter.setFont(textFont());
+  const ColourRef colour = surface->textColour;
+  painter.setPen(QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+  const QFontMetrics metrics(textFont());
+  painter.drawText(x, y + metrics.ascent(), decodeCp932(text, length));
+}
+
+}  // namespace
+
+QString decodeCp932(const char* text, int length) {
+  QString decoded;
+  iconv_t converter = iconv_open("UTF-16LE", "CP932");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return QString::fromLatin1(text, length);
+  char* in = const_cast<char*>(text);
+  std::size_t inLeft = static_cast<std::size_t>(length);
+  while (inLeft > 0) {
+    char16_t buffer[128];
+    char* out = reinterpret_cast<char*>(buffer);
+    std::size_t outLeft = sizeof buffer;
+    const std::size_t result = iconv(converter, &in, &inLeft, &out, &outLeft);
+    decoded.append(QString::fromUtf16(buffer, static_cast<qsizetype>((sizeof buffer - outLeft) / 2)));
+    if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      // An invalid or cut-off sequence: show a replacement mark and go on.
+      decoded.append(QChar(QChar::ReplacementCharacter));
+      ++in;
+      --inLeft;
+    }
+  }
+  iconv_close(converter);
+  return decoded;
+}
+
+void installQtTextRenderer() { setTextRenderer(renderText); }

@@ -1,0 +1,69 @@
+#include "hosts/win32/gdi_text.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/text.h"
+#include "hosts/win32/dib_section.h"
+
+namespace {
+
+// About the size of the Japanese system font.
+constexpr int kTextPixelHeight = 16;
+
+// GDI draws a text white on black into this section, which grows to the
+// largest text drawn so far; the white pixels are then set in the text
+// colour on the target, which keeps what lies beneath everywhere else.
+struct TextCanvas {
+  DibSection section;
+  HFONT font = nullptr;
+};
+
+TextCanvas& textCanvas() {
+  static TextCanvas canvas;
+  if (canvas.font == nullptr) {
+    canvas.font = CreateFontW(-kTextPixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
+                              FIXED_PITCH | FF_MODERN, L"ＭＳ ゴシック");
+    SelectObject(canvas.section.dc(), canvas.font);
+    SetBkMode(canvas.section.dc(), TRANSPARENT);
+    SetTextColor(canvas.section.dc(), RGB(255, 255, 255));
+  }
+  return canvas;
+}
+
+void renderText(Surface* surface, int x, int y, const char* text, int length) {
+  Bitmap& target = *surface->selected;
+  if (target.pixels == nullptr) return;
+  TextCanvas& canvas = textCanvas();
+  HDC dc = canvas.section.dc();
+  SIZE extent{};
+  GetTextExtentPoint32A(dc, text, length, &extent);
+  const Bitmap& held = canvas.section.bitmap();
+  if (extent.cx <= 0 || extent.cy <= 0 ||
+      !canvas.section.resize(std::max<int>(held.width, extent.cx), std::max<int>(held.height, extent.cy))) {
+    return;
+  }
+  PatBlt(dc, 0, 0, extent.cx, extent.cy, BLACKNESS);
+  TextOutA(dc, 0, 0, text, length);
+  GdiFlush();
+  const ColourRef colour = surface->textColour;
+  const Pixel ink = pixelFromRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+  const Bitmap& drawn = canvas.section.bitmap();
+  for (int row = 0; row < extent.cy; ++row) {
+    const int targetY = y + row;
+    if (targetY < 0 || targetY >= target.height) continue;
+    for (int column = 0; column < extent.cx; ++column) {
+      const int targetX = x + column;
+      if (targetX < 0 || targetX >= target.width) continue;
+      if ((drawn.pixels[static_cast<std::size_t>(row) * drawn.width + column] & 0xFFFFFFu) != 0) {
+        target.pixels[static_cast<std::size_t>(targetY) * target.width + targetX] = ink;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void installGdiTextRenderer() { setTextRenderer(renderText); }

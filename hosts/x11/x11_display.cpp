@@ -1,0 +1,198 @@
+#include "hosts/x11/x11_display.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <xcb/shm.h>
+
+namespace {
+
+template <typename Reply>
+using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply>
+ReplyPointer<Reply> owned(Reply* reply) {
+  return ReplyPointer<Reply>(reply, &std::free);
+}
+
+const xcb_visualtype_t* findVisual(const XDisplay& display, xcb_visualid_t visual) {
+  for (auto depths = xcb_screen_allowed_depths_iterator(display.screen); depths.rem; xcb_depth_next(&depths)) {
+    for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals)) {
+      if (visuals.data->visual_id == visual) return visuals.data;
+    }
+  }
+  return nullptr;
+}
+
+// The header of a PutImage request, in bytes.
+constexpr std::size_t kPutImageHeader = 24;
+
+}  // namespace
+
+bool openDisplay(XDisplay& display, std::string& error) {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') {
+    error = "no X display: DISPLAY is not set";
+    return false;
+  }
+  int screenNumber = 0;
+  xcb_connection_t* connection = xcb_connect(name, &screenNumber);
+  if (xcb_connection_has_error(connection)) {
+    xcb_disconnect(connection);
+    error = std::string("cannot open the X display ") + name;
+    return false;
+  }
+  auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+  for (int index = 0; index < screenNumber && screens.rem; ++index) xcb_screen_next(&screens);
+  if (!screens.rem) {
+    xcb_disconnect(connection);
+    error = std::string("the X display ") + name + " has no such screen";
+    return false;
+  }
+  display.connection = connection;
+  display.screen = screens.data;
+  return true;
+}
+
+void closeDisplay(XDisplay& display) {
+  if (display.connection != nullptr) xcb_disconnect(display.connection);
+  display = {};
+}
+
+bool queryWindowShape(const XDisplay& display, xcb_window_t window, WindowShape& shape) {
+  xcb_connection_t* connection = display.connection;
+  const auto geometryCookie = xcb_get_geometry(connection, window);
+  const auto attributesCookie = xcb_get_window_attributes(connection, window);
+  auto geometry = owned(xcb_get_geometry_reply(connection, geometryCookie, nullptr));
+  auto attributes = owned(xcb_get_window_attributes_reply(connection, attributesCookie, nullptr));
+  if (!geometry || !attributes) return false;
+  shape.width = geometry->width;
+  shape.height = geometry->height;
+  shape.depth = geometry->depth;
+  shape.visual = attributes->visual;
+  return true;
+}
+
+bool takesBitmapPixels(const XDisplay& display, std::uint8_t depth, xcb_visualid_t visual) {
+  if (depth != 24 && depth != 32) return false;
+  const xcb_setup_t* setup = xcb_get_setup(display.connection);
+  const bool hostLsbFirst = std::endian::native == std::endian::little;
+  if ((setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != hostLsbFirst) return false;
+  bool thirtyTwoBits = false;
+  for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats)) {
+    if (formats.data->depth == depth) thirtyTwoBits = formats.data->bits_per_pixel == 32;
+  }
+  const xcb_visualtype_t* type = findVisual(display, visual);
+  return thirtyTwoBits && type != nullptr && type->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+         type->red_mask == 0xFF0000u && type->green_mask == 0xFF00u && type->blue_mask == 0xFFu;
+}
+
+xcb_atom_t internAtom(const XDisplay& display, const char* name) {
+  auto reply = owned(xcb_intern_atom_reply(
+      display.connection,
+      xcb_intern_atom(display.connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+  return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+xcb_window_t activeWindow(const XDisplay& display) {
+  const xcb_atom_t property = internAtom(display, "_NET_ACTIVE_WINDOW");
+  if (property == XCB_ATOM_NONE) return 0;
+  auto reply = owned(xcb_get_property_reply(
+      display.connection,
+      xcb_get_property(display.connection, 0, display.screen->root, property, XCB_ATOM_WINDOW, 0, 1), nullptr));
+  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return 0;
+  return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+FramePresenter::FramePresenter(const XDisplay& display) : display_(display) {
+  auto version = owned(xcb_shm_query_version_reply(display.connection, xcb_shm_query_version(display.connection),
+                                                   nullptr));
+  shmOffered_ = version != nullptr;
+}
+
+FramePresenter::~FramePresenter() { release(); }
+
+void FramePresenter::release() {
+  if (shmSegment_ != 0) {
+    xcb_shm_detach(display_.connection, shmSegment_);
+    // The server must be done with the segment before it goes away here.
+    std::free(xcb_get_input_focus_reply(display_.connection, xcb_get_input_focus(display_.connection), nullptr));
+    shmdt(shmAddress_);
+    shmSegment_ = 0;
+    shmAddress_ = nullptr;
+  }
+  delete[] heapPixels_;
+  heapPixels_ = nullptr;
+  bitmap_ = {};
+  readPending_ = false;
+}
+
+bool FramePresenter::attachSharedMemory(std::size_t bytes) {
+  const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (id < 0) return false;
+  void* address = shmat(id, nullptr, 0);
+  if (address == reinterpret_cast<void*>(-1)) {
+    shmctl(id, IPC_RMID, nullptr);
+    return false;
+  }
+  const std::uint32_t segment = xcb_generate_id(display_.connection);
+  xcb_generic_error_t* error =
+      xcb_request_check(display_.connection, xcb_shm_attach_checked(display_.connection, segment, id, 0));
+  // Once both sides are attached the segment can be marked for removal: it
+  // then disappears by itself however the program ends.
+  shmctl(id, IPC_RMID, nullptr);
+  if (error != nullptr) {
+    std::free(error);
+    shmdt(address);
+    return false;
+  }
+  shmSegment_ = segment;
+  shmAddress_ = address;
+  return true;
+}
+
+Bitmap* FramePresenter::buffer(int width, int height) {
+  if (width != bitmap_.width || height != bitmap_.height) {
+    release();
+    const std::size_t bytes = static_cast<std::size_t>(width) * height * sizeof(Pixel);
+    if (shmOffered_ && bytes > 0 && !attachSharedMemory(bytes)) shmOffered_ = false;
+    Pixel* pixels = shmSegment_ != 0 ? static_cast<Pixel*>(shmAddress_)
+                                     : (heapPixels_ = new Pixel[static_cast<std::size_t>(width) * height]);
+    bitmap_ = {width, height, pixels};
+  } else if (readPending_ && shmSegment_ != 0) {
+    // The server reads a shared image after the request returns; one round
+    // trip makes sure the last frame has been taken before it is overwritten.
+    std::free(xcb_get_input_focus_reply(display_.connection, xcb_get_input_focus(display_.connection), nullptr));
+  }
+  readPending_ = false;
+  return &bitmap_;
+}
+
+void FramePresenter::present(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth) {
+  if (bitmap_.width == 0 || bitmap_.height == 0) return;
+  const auto width = static_cast<std::uint16_t>(bitmap_.width);
+  const auto height = static_cast<std::uint16_t>(bitmap_.height);
+  xcb_connection_t* connection = display_.connection;
+  if (shmSegment_ != 0) {
+    xcb_shm_put_image(connection, drawable, gc, width, height, 0, 0, width, height, 0, 0, depth,
+                      XCB_IMAGE_FORMAT_Z_PIXMAP, 0, shmSegment_, 0);
+  } else {
+    const std::size_t stride = static_cast<std::size_t>(bitmap_.width) * sizeof(Pixel);
+    const std::size_t largest = static_cast<std::size_t>(xcb_get_maximum_request_length(connection)) * 4;
+    const int bandRows = static_cast<int>(std::max<std::size_t>(1, (largest - kPutImageHeader) / stride));
+    for (int top = 0; top < bitmap_.height; top += bandRows) {
+      const int rows = std::min(bandRows, bitmap_.height - top);
+      xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc, width, static_cast<std::uint16_t>(rows), 0,
+                    static_cast<std::int16_t>(top), 0, depth, static_cast<std::uint32_t>(stride * rows),
+                    reinterpret_cast<const std::uint8_t*>(bitmap_.pixels + static_cast<std::size_t>(top) * bitmap_.width));
+    }
+  }
+  readPending_ = true;
+  xcb_flush(connection);
+}
