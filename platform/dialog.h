@@ -1,5 +1,5 @@
 // The operations a dialog procedure calls, standing where the Windows dialog
-// manager and shell stand. A host (Qt, a test, later Windows) implements
+// manager and shell stand. A host (Qt, Windows, a test) implements
 // DialogHost for each dialog it runs; the free functions below are what the
 // dialog procedure calls.
 #pragma once

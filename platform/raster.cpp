@@ -120,8 +120,6 @@ void getBitmapSize(const Bitmap* bitmap, int* width, int* height) {
   *height = bitmap != nullptr ? bitmap->height : 0;
 }
 
-void setBackgroundMode(Surface* surface, BackgroundMode mode) { surface->backgroundMode = mode; }
-
 void setTextColour(Surface* surface, ColourRef colour) { surface->textColour = colour; }
 
 void fillRect(Surface* surface, const Rect& rect, const Brush* brush) {

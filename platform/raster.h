@@ -33,14 +33,11 @@ struct Bitmap {
   Pixel* pixels = nullptr;
 };
 
-enum class BackgroundMode { Opaque, Transparent };
-
 // A memory drawing surface. What is drawn on it lands in its selected bitmap;
 // with no bitmap selected, drawing does nothing.
 struct Surface {
   Bitmap* selected = nullptr;
   ColourRef textColour = 0;
-  BackgroundMode backgroundMode = BackgroundMode::Opaque;
 };
 
 struct Brush {
@@ -73,7 +70,6 @@ Bitmap* selectBitmap(Surface* surface, Bitmap* bitmap);
 // The bitmap's own width and height.
 void getBitmapSize(const Bitmap* bitmap, int* width, int* height);
 
-void setBackgroundMode(Surface* surface, BackgroundMode mode);
 void setTextColour(Surface* surface, ColourRef colour);
 
 void fillRect(Surface* surface, const Rect& rect, const Brush* brush);

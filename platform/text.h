@@ -6,7 +6,8 @@
 
 // Draws `length` bytes of code-page-932 text with its top-left corner at
 // (x, y) on the surface's selected bitmap, in the surface's text colour,
-// clipped to the bitmap, with no antialiasing.
+// clipped to the bitmap, with no antialiasing. Only the strokes are painted:
+// what lies between and around them stays as it was.
 using TextRenderer = void (*)(Surface* surface, int x, int y, const char* text, int length);
 
 void setTextRenderer(TextRenderer renderer);

@@ -13,8 +13,8 @@ Frame beginFrame(Window* window, SaverScene& scene) {
   frame.paintSurface = beginPaint(window);
   frame.glyphSurface = createCompatibleSurface(frame.paintSurface);
   frame.frameSurface = createCompatibleSurface(frame.paintSurface);
-  // Text on the frame is white over whatever lies beneath it.
-  setBackgroundMode(frame.frameSurface, BackgroundMode::Transparent);
+  // Text on the frame is white; text never paints a background of its own,
+  // so it lies over whatever is beneath it.
   setTextColour(frame.frameSurface, colourRef(255, 255, 255));
   frame.image = createCompatibleBitmap(frame.paintSurface, scene.screenWidth, scene.screenHeight);
   selectBitmap(frame.frameSurface, frame.image);

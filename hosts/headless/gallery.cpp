@@ -65,7 +65,6 @@ int writeGallery(const std::string& folder) {
   selectBitmap(&pictureSurface, picture);
   selectBitmap(&sheetSurface, sheet);
   setTextColour(&sheetSurface, colourRef(255, 255, 255));
-  setBackgroundMode(&sheetSurface, BackgroundMode::Transparent);
   fillBlack(sheetSurface);
 
   int result = 0;

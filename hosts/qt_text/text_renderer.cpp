@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <cerrno>
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
@@ -44,12 +46,23 @@ void renderText(Surface* surface, int x, int y, const char* text, int length) {
   painter.drawText(x, y + metrics.ascent(), decodeCp932(text, length));
 }
 
+// The converter is opened once for each thread that draws text and stays
+// open until the thread ends; no conversion is ever left half done in it.
+struct Cp932Converter {
+  iconv_t handle = iconv_open("UTF-16LE", "CP932");
+  ~Cp932Converter() {
+    if (opened()) iconv_close(handle);
+  }
+  bool opened() const { return handle != reinterpret_cast<iconv_t>(-1); }
+};
+
 }  // namespace
 
 QString decodeCp932(const char* text, int length) {
+  thread_local Cp932Converter cp932;
+  if (!cp932.opened()) return QString::fromLatin1(text, length);
+  iconv_t converter = cp932.handle;
   QString decoded;
-  iconv_t converter = iconv_open("UTF-16LE", "CP932");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return QString::fromLatin1(text, length);
   char* in = const_cast<char*>(text);
   std::size_t inLeft = static_cast<std::size_t>(length);
   while (inLeft > 0) {
@@ -65,7 +78,6 @@ QString decodeCp932(const char* text, int length) {
       --inLeft;
     }
   }
-  iconv_close(converter);
   return decoded;
 }
 

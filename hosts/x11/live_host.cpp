@@ -164,7 +164,6 @@ class LiveWindowHost final : public WindowHost {
   bool ending_ = false;
   bool windowGone_ = false;
   bool connectionLost_ = false;
-  int quitCode_ = 0;
 };
 
 std::optional<int> LiveWindowHost::checkPixelFormat(std::uint8_t depth, xcb_visualid_t visual, std::string& error) {
@@ -508,8 +507,7 @@ void LiveWindowHost::invalidate(bool erase) {
 
 void LiveWindowHost::postQuitMessage(int exitCode) {
   if (restarting_) return;
-  quitCode_ = exitCode;
-  QCoreApplication::exit(quitCode_);
+  QCoreApplication::exit(exitCode);
 }
 
 LResult LiveWindowHost::defaultProc(Window*, Message message, WParam wParam, LParam lParam) {

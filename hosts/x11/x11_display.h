@@ -56,7 +56,6 @@ class FramePresenter {
   Bitmap* buffer(int width, int height);
   // Copies the buffer to (0, 0) of `drawable`.
   void present(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth);
-  bool usesSharedMemory() const { return shmSegment_ != 0; }
 
  private:
   void release();

@@ -18,7 +18,6 @@ struct TextSurface {
     std::fill(bitmap->pixels, bitmap->pixels + width * height, kNavy);
     selectBitmap(&surface, bitmap);
     setTextColour(&surface, colourRef(255, 255, 255));
-    setBackgroundMode(&surface, BackgroundMode::Transparent);
   }
   ~TextSurface() {
     deleteBitmap(bitmap);
