@@ -25,7 +25,22 @@ add_custom_command(
   DEPENDS ${CMAKE_SOURCE_DIR}/resources/man/tazuneko.6
   COMMENT "Compressing the manual page"
   VERBATIM)
-add_custom_target(tazuneko_install_files ALL DEPENDS ${icon_stamp} ${man_page})
+
+# The package's changelog, compressed as Debian keeps it; it names the
+# version the package carries.
+set(changelog ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(
+  OUTPUT ${changelog}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+  COMMAND sh -c "gzip -9 -n -c \"$1\" > \"$2\"" sh ${CMAKE_SOURCE_DIR}/resources/debian/changelog ${changelog}
+  DEPENDS ${CMAKE_SOURCE_DIR}/resources/debian/changelog
+  COMMENT "Compressing the changelog"
+  VERBATIM)
+file(STRINGS ${CMAKE_SOURCE_DIR}/resources/debian/changelog changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^tazuneko \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "resources/debian/changelog does not begin with version ${PROJECT_VERSION}")
+endif()
+add_custom_target(tazuneko_install_files ALL DEPENDS ${icon_stamp} ${man_page} ${changelog})
 
 # XScreenSaver looks for its hacks in libexec/xscreensaver; bin/tazuneko and
 # xsecurelock's saver_tazuneko lead there. The program finds share/tazuneko
@@ -46,6 +61,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/xscreensaver/tazuneko.xml DESTINATIO
 install(FILES ${man_page} DESTINATION share/man/man6)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/tazuneko.desktop DESTINATION share/applications)
 install(DIRECTORY ${icon_folder}/ DESTINATION share/icons/hicolor)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/debian/copyright ${changelog} DESTINATION share/doc/tazuneko)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tazuneko)
@@ -56,6 +72,8 @@ together into one of 33 Japanese text-art emoji pictures, show the picture's
 name and a joke comment, then burst back to the border run. Runs as a hack
 of XScreenSaver and as a saver of xsecurelock, with a settings dialog and a
 help document.")
+# The licence: MIT, which Debian's copyright file calls Expat.
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CONTACT "Tazuneko developers <devel@tazuneko.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

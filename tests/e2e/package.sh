@@ -11,7 +11,7 @@ if [[ $(id -u) != 0 ]]; then
   echo "SKIPPED: installing the package needs root"
   exit 0
 fi
-for tool in dpkg dpkg-deb cpack identify desktop-file-validate xmllint man; do
+for tool in dpkg dpkg-deb cpack identify desktop-file-validate xmllint man lintian; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
 done
 
@@ -40,6 +40,15 @@ cpack --config "$build_dir/CPackConfig.cmake" -B "$work/package" >"$work/cpack.l
   { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
 deb=$(find "$work/package" -maxdepth 1 -name 'tazuneko_*_amd64.deb')
 [[ $(basename "$deb") =~ ^tazuneko_[0-9]+\.[0-9]+\.[0-9]+_amd64\.deb$ ]] || { echo "FAIL: no package: $deb"; exit 1; }
+
+# lintian finds no error in the package; its warnings are shown, and each is
+# fixed or explained in resources/debian/README.
+lintian --allow-root "$deb" >"$work/lintian.log" 2>&1 || true
+grep -v '^E: ' "$work/lintian.log" || true
+if grep -q '^E: ' "$work/lintian.log"; then
+  grep '^E: ' "$work/lintian.log"
+  fail "lintian finds errors in the package"
+fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6gui6 libqt6core6 fonts-ipafont-gothic; do
@@ -75,11 +84,20 @@ man -l /usr/share/man/man6/tazuneko.6.gz 2>/dev/null | grep -q XSECURELOCK_SAVER
 desktop=/usr/share/applications/tazuneko.desktop
 desktop-file-validate "$desktop" || fail "$desktop is not a valid desktop entry"
 grep -qx 'Exec=tazuneko /c' "$desktop" || fail "$desktop does not open the settings dialog"
+for key in Name GenericName Comment; do
+  grep -q "^$key\[ja\]=." "$desktop" || fail "$desktop has no $key[ja]"
+done
 for size in 16 32 48 64 128 256; do
   icon=/usr/share/icons/hicolor/${size}x${size}/apps/tazuneko.png
   [[ $(identify -format '%m %wx%h' "$icon" 2>/dev/null) == "PNG ${size}x${size}" ]] ||
     fail "$icon is not a ${size}x${size} PNG"
 done
+doc=/usr/share/doc/tazuneko
+head -1 "$doc/copyright" 2>/dev/null | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "$doc/copyright is missing or not in the machine-readable form"
+grep -qx 'License: Expat' "$doc/copyright" || fail "$doc/copyright does not name the licence"
+[[ $(zcat "$doc/changelog.gz" 2>/dev/null | head -1) == "tazuneko ($(dpkg-deb -f "$deb" Version)) "* ]] ||
+  fail "$doc/changelog.gz does not begin with the packaged version"
 help=/usr/share/tazuneko/Tazuneko.html
 if [[ -f $help ]]; then
   while read -r reference; do

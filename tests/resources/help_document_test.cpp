@@ -45,10 +45,24 @@ TEST(HelpDocumentTest, IsJapaneseAndCarriesNoScript) {
   EXPECT_NE(page.find("<link rel=\"stylesheet\" href=\"tazuneko.css\">"), std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_FALSE(std::regex_search(page, std::regex("<[^>]*\\son[a-z]+\\s*=|javascript:", std::regex::icase)));
-  for (const char* text : {"tazuneko /s", "tazuneko --root", "XSECURELOCK_SAVER=/usr/libexec/xscreensaver/tazuneko",
+  for (const char* text : {"tazuneko /s", "tazuneko --root", "XSECURELOCK_SAVER=saver_tazuneko xsecurelock",
+                           "XSECURELOCK_SAVER=/usr/libexec/xscreensaver/tazuneko", "MIT License",
                            "~/.config/Tazuneko.ini", "絵文字出現パターン", "背景色の設定", "各絵文字のコメント"}) {
     EXPECT_NE(page.find(text), std::string::npos) << text;
   }
+}
+
+// The XScreenSaver step gives the same whole programs: entry as the README,
+// so that a reader of either can copy it into ~/.xscreensaver as it stands.
+TEST(HelpDocumentTest, GivesTheReadmesXScreenSaverEntry) {
+  const std::string readme = readWholeFile(std::string(TAZUNEKO_SOURCE_DIR) + "/README.md");
+  const size_t start = readme.find("```\nprograms:");
+  ASSERT_NE(start, std::string::npos);
+  const size_t end = readme.find("\n```", start + 4);
+  ASSERT_NE(end, std::string::npos);
+  const std::string entry = readme.substr(start + 4, end - start - 4);
+  const std::string page = readWholeFile(kSourceHelp + "/Tazuneko.html");
+  EXPECT_NE(page.find("<pre><code>" + entry + "</code></pre>"), std::string::npos) << entry;
 }
 
 TEST(HelpDocumentTest, TheBuildPutsTheDocumentAndItsPicturesBesideTheProgram) {
