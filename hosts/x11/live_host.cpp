@@ -19,7 +19,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include "hosts/x11/sleep_watch.h"
+#include "hosts/system_sleep/sleep_watch.h"
 #include "hosts/qt_text/text_renderer.h"
 #include "hosts/x11/x11_display.h"
 #include "platform/resources.h"

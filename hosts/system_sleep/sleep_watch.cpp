@@ -1,4 +1,4 @@
-#include "hosts/x11/sleep_watch.h"
+#include "hosts/system_sleep/sleep_watch.h"
 
 #include <QDBusConnection>
 
