@@ -11,8 +11,9 @@ bool endsFullScreenSaver(const PointerOrigin& origin, Message message, WParam wP
     case WM_RBUTTONDOWN:
     case WM_MOUSEWHEEL:
     case WM_XBUTTONDOWN:
-    case WM_POWERBROADCAST:
       return true;
+    case WM_POWERBROADCAST:
+      return wParam == kPowerQuerySuspend || wParam == kPowerSuspend;
     case WM_ACTIVATEAPP:
       return wParam == 0;
     case WM_MOUSEMOVE: {

@@ -13,6 +13,12 @@ struct PointerOrigin {
 
 constexpr int kPointerSlack = 4;
 
+// The wParam of WM_POWERBROADCAST when the system asks whether it may
+// suspend, and when it is about to suspend. The other power events (battery
+// status, power settings, resume) leave the saver running.
+constexpr WParam kPowerQuerySuspend = 0x0000;
+constexpr WParam kPowerSuspend = 0x0004;
+
 // The pointer position a mouse message carries: x in the low 16 bits of
 // lParam, y in the next 16, both signed.
 constexpr LParam pointerLParam(int x, int y) {
@@ -20,5 +26,5 @@ constexpr LParam pointerLParam(int x, int y) {
 }
 
 // True when `message` ends a full-screen saver: a key, any mouse button, a
-// pointer move beyond the slack, the loss of activation or a power event.
+// pointer move beyond the slack, the loss of activation or a suspend.
 bool endsFullScreenSaver(const PointerOrigin& origin, Message message, WParam wParam, LParam lParam);

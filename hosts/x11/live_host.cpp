@@ -27,8 +27,6 @@
 
 namespace {
 
-// The wParam of WM_POWERBROADCAST when the system is about to suspend.
-constexpr WParam kPowerSuspend = 4;
 // Size of the window --window opens.
 constexpr int kOwnWindowWidth = 800;
 constexpr int kOwnWindowHeight = 600;

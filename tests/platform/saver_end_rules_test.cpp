@@ -29,14 +29,32 @@ TEST(SaverEndRules, PositionsNearTheTopLeftCornerKeepTheirSign) {
   EXPECT_TRUE(endsFullScreenSaver({0, 0}, WM_MOUSEMOVE, 0, pointerLParam(-3, -2)));
 }
 
-TEST(SaverEndRules, KeysButtonsDeactivationAndPowerEventsEndTheSaver) {
+TEST(SaverEndRules, KeysButtonsAndDeactivationEndTheSaver) {
   const PointerOrigin origin{10, 10};
-  for (Message message : {WM_KEYDOWN, WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN, WM_MOUSEWHEEL, WM_XBUTTONDOWN,
-                          WM_POWERBROADCAST}) {
+  for (Message message : {WM_KEYDOWN, WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN, WM_MOUSEWHEEL, WM_XBUTTONDOWN}) {
     EXPECT_TRUE(endsFullScreenSaver(origin, message, 0, 0)) << "message " << message;
   }
   EXPECT_TRUE(endsFullScreenSaver(origin, WM_ACTIVATEAPP, 0, 0));
   EXPECT_FALSE(endsFullScreenSaver(origin, WM_ACTIVATEAPP, 1, 0)) << "activation itself";
+}
+
+struct PowerCase {
+  WParam event;
+  const char* what;
+  bool ends;
+};
+
+TEST(SaverEndRules, OnlyASuspendEndsTheSaverAmongThePowerEvents) {
+  // A laptop on battery reports its status every few minutes; only the
+  // system going to sleep is a reason to stop.
+  const PowerCase cases[] = {
+      {0x0000, "query suspend", true},     {0x0004, "suspend", true},
+      {0x0007, "resume suspend", false},   {0x000A, "power status change", false},
+      {0x0012, "resume automatic", false}, {0x8013, "power setting change", false},
+  };
+  for (const PowerCase& power : cases) {
+    EXPECT_EQ(endsFullScreenSaver({0, 0}, WM_POWERBROADCAST, power.event, 0), power.ends) << power.what;
+  }
 }
 
 TEST(SaverEndRules, TheFrameLoopsOwnMessagesLeaveTheSaverRunning) {
