@@ -98,9 +98,17 @@ void deleteSurface(Surface* surface) {
   ++counters.surfacesDeleted;
 }
 
+namespace {
+
+Pixel pixelOfColour(ColourRef colour) {
+  return pixelFromRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+}  // namespace
+
 Brush* createSolidBrush(ColourRef colour) {
   ++counters.brushesCreated;
-  return new Brush{pixelFromRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF)};
+  return new Brush{pixelOfColour(colour)};
 }
 
 void deleteBrush(Brush* brush) {
@@ -121,6 +129,10 @@ void getBitmapSize(const Bitmap* bitmap, int* width, int* height) {
 }
 
 void setTextColour(Surface* surface, ColourRef colour) { surface->textColour = colour; }
+
+void setBackgroundColour(Surface* surface, ColourRef colour) {
+  if (surface != nullptr) surface->backgroundColour = pixelOfColour(colour);
+}
 
 void fillRect(Surface* surface, const Rect& rect, const Brush* brush) {
   if (surface == nullptr || surface->selected == nullptr || brush == nullptr) return;

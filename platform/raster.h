@@ -38,6 +38,9 @@ struct Bitmap {
 struct Surface {
   Bitmap* selected = nullptr;
   ColourRef textColour = 0;
+  // The picture's background colour: a host that shows the picture on a
+  // larger area fills the rest of that area with it.
+  Pixel backgroundColour = kPixelOpaque;
 };
 
 struct Brush {
@@ -71,6 +74,7 @@ Bitmap* selectBitmap(Surface* surface, Bitmap* bitmap);
 void getBitmapSize(const Bitmap* bitmap, int* width, int* height);
 
 void setTextColour(Surface* surface, ColourRef colour);
+void setBackgroundColour(Surface* surface, ColourRef colour);
 
 void fillRect(Surface* surface, const Rect& rect, const Brush* brush);
 

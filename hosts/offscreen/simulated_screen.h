@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "hosts/offscreen/render_options.h"
+#include "platform/frame_scale.h"
 #include "platform/raster.h"
 #include "platform/window.h"
 #include "saver/scene.h"
@@ -22,11 +23,18 @@ class SimulatedScreenHost : public WindowHost {
   SimulatedScreenHost(const SimulatedScreenHost&) = delete;
   SimulatedScreenHost& operator=(const SimulatedScreenHost&) = delete;
 
+  // The scene sees the screen's logical size.
   int systemMetric(SystemMetric metric) override {
-    return metric == SystemMetric::ScreenWidth ? options_.width : options_.height;
+    return logicalLength(metric == SystemMetric::ScreenWidth ? options_.width : options_.height, options_.scale);
   }
   Surface* beginPaint() override { return &paintSurface_; }
-  void endPaint(Surface*) override { ++paints_; }
+  void endPaint(Surface*) override {
+    if (frame_ != nullptr && screen_ != nullptr) {
+      enlargeFrame(*frame_, options_.scale, paintSurface_.backgroundColour, screen_->pixels, screen_->width,
+                   screen_->height, static_cast<std::size_t>(screen_->width));
+    }
+    ++paints_;
+  }
   void setTimer(unsigned, unsigned) override {}
   void killTimer(unsigned) override {}
   void invalidate(bool) override {}
@@ -36,28 +44,40 @@ class SimulatedScreenHost : public WindowHost {
   LResult defaultProc(Window*, Message, WParam, LParam) override { return 0; }
 
   const RenderOptions& options() const { return options_; }
-  // The screen's pixels, where each paint's copy lands; null when the host
-  // could not make them.
-  const Bitmap* pixels() const { return paintSurface_.selected; }
+  // The screen's pixels, where each paint's copy lands (enlarged when the
+  // scale is above 1); null when the host could not make them.
+  const Bitmap* pixels() const { return screen_; }
   std::int64_t clockOfLastPaint() const { return startClock_ + (paints_ - 1) / options_.framesPerSecond; }
 
  protected:
   SimulatedScreenHost(const RenderOptions& options, std::int64_t startClock)
       : options_(options), startClock_(startClock) {}
-  ~SimulatedScreenHost() override = default;
+  ~SimulatedScreenHost() override { deleteBitmap(frame_); }
 
   // Makes `screen` the window's pixels, opaque black to start with, as a
-  // freshly shown window is before its first paint.
+  // freshly shown window is before its first paint. Above scale 1 the paints
+  // go to a logical frame of the host's own, enlarged onto `screen` after
+  // each paint.
   void showOn(Bitmap* screen) {
     std::fill(screen->pixels, screen->pixels + static_cast<std::size_t>(screen->width) * screen->height,
               kPixelOpaque);
-    paintSurface_.selected = screen;
+    screen_ = screen;
+    if (options_.scale > 1) {
+      frame_ = createBitmap(logicalLength(screen->width, options_.scale), logicalLength(screen->height, options_.scale));
+      if (frame_ != nullptr) {
+        std::fill(frame_->pixels, frame_->pixels + static_cast<std::size_t>(frame_->width) * frame_->height,
+                  kPixelOpaque);
+      }
+    }
+    paintSurface_.selected = options_.scale > 1 ? frame_ : screen;
   }
 
  private:
   RenderOptions options_;
   std::int64_t startClock_;
   Surface paintSurface_;
+  Bitmap* screen_ = nullptr;
+  Bitmap* frame_ = nullptr;
   long paints_ = 0;
 };
 

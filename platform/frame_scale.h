@@ -1,0 +1,58 @@
+// Integer scaling of the scene: the scene runs at the logical size of a
+// screen (its pixels divided by the scale), and each frame is shown with
+// every pixel repeated scale x scale times. The hosts of every window system
+// call these two functions: one picks the scale of a monitor, the other
+// makes the enlarged copy.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/raster.h"
+
+constexpr int kSmallestScale = 1;
+constexpr int kLargestScale = 4;
+// The density the scene's art was drawn for.
+constexpr double kBaseDpi = 96.0;
+// A monitor this many pixels high or more, of unknown density, is taken to
+// be a high-density one.
+constexpr int kHighDensityHeight = 2000;
+
+// What is known about one monitor's density. Millimetres of 0 (or a dots-per-
+// inch of 0) mean that source says nothing.
+struct MonitorDensity {
+  int widthPixels = 0;
+  int heightPixels = 0;
+  // The monitor's own physical size (RandR monitors).
+  int widthMillimetres = 0;
+  int heightMillimetres = 0;
+  // The physical size the screen as a whole reports, and its pixels.
+  int screenWidthPixels = 0;
+  int screenHeightPixels = 0;
+  int screenWidthMillimetres = 0;
+  int screenHeightMillimetres = 0;
+  // The desktop's font density setting (Xft.dpi), 0 when unset.
+  double settingDpi = 0;
+};
+
+// The scale for a monitor: round(dpi / 96), within 1 to 4, from the first
+// plausible of the monitor's physical size, the screen's physical size and
+// the density setting; with none of them, 2 for a monitor at least 2000
+// pixels high and 1 otherwise.
+int automaticScale(const MonitorDensity& density);
+
+// The dots per inch of `pixels` across `millimetres` in both directions, or
+// 0 when the sizes are missing or implausible (a density far outside what
+// monitors have, or directions that disagree, as placeholder sizes do).
+double plausibleDpi(int widthPixels, int heightPixels, int widthMillimetres, int heightMillimetres);
+
+// The logical length of `length` screen pixels at `scale`.
+constexpr int logicalLength(int length, int scale) { return length / scale; }
+
+// Writes `frame` with every pixel repeated `scale` x `scale` times into the
+// destination, whose rows are `destinationStride` pixels apart, from its top
+// left. Destination pixels beyond the enlarged frame (at most scale - 1
+// columns at the right and rows at the bottom when the destination is no
+// multiple of the scale) take `margin`. A frame larger than fits is cut at
+// the destination's edges.
+void enlargeFrame(const Bitmap& frame, int scale, Pixel margin, Pixel* destination, int destinationWidth,
+                  int destinationHeight, std::size_t destinationStride);

@@ -1,0 +1,81 @@
+#include "platform/frame_scale.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DensityCase {
+  const char* what;
+  MonitorDensity density;
+  int scale;
+};
+
+TEST(AutomaticScale, TakesTheFirstPlausibleDensityElseTheHeight) {
+  const DensityCase cases[] = {
+      {"3840x2160 on 508x286 mm is 192 dpi", {3840, 2160, 508, 286}, 2},
+      {"1920x1080 on 508x286 mm is 96 dpi", {1920, 1080, 508, 286}, 1},
+      {"143 dpi rounds down", {2560, 1440, 455, 256}, 1},
+      {"145 dpi rounds up", {2740, 1540, 480, 270}, 2},
+      {"476 dpi is clamped to 4", {3840, 2160, 205, 115}, 4},
+      {"50 dpi is 1", {1024, 768, 520, 390}, 1},
+      {"without monitor millimetres the screen's count", {3840, 2160, 0, 0, 3840, 2160, 508, 286}, 2},
+      {"the monitor's millimetres come before the screen's", {1920, 1080, 508, 286, 1920, 1080, 254, 143}, 1},
+      {"a placeholder aspect ratio in centimetres is ignored", {3840, 2160, 16, 9, 0, 0, 0, 0, 96}, 1},
+      {"directions that disagree are ignored", {3840, 2160, 508, 143, 0, 0, 0, 0, 288}, 3},
+      {"then the density setting", {3840, 2160, 0, 0, 0, 0, 0, 0, 192}, 2},
+      {"a setting of 0 means none: a tall monitor is 2", {3840, 2160}, 2},
+      {"exactly 2000 high is tall", {3000, 2000}, 2},
+      {"1999 high is not", {3000, 1999}, 1},
+      {"an absurd setting is ignored", {1920, 1080, 0, 0, 0, 0, 0, 0, 9600}, 1},
+  };
+  for (const DensityCase& c : cases) EXPECT_EQ(automaticScale(c.density), c.scale) << c.what;
+}
+
+constexpr Pixel kMargin = 0xFF00FF00u;
+
+// A frame whose pixel (x, y) is 0xFF0000yx.
+std::vector<Pixel> numberedPixels(int width, int height) {
+  std::vector<Pixel> pixels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) pixels.push_back(kPixelOpaque | static_cast<Pixel>(y << 4 | x));
+  }
+  return pixels;
+}
+
+struct EnlargeCase {
+  int frameWidth, frameHeight, scale, width, height, stride;
+};
+
+TEST(EnlargeFrame, RepeatsEveryPixelAndFillsTheMarginAndNothingBeyondTheRows) {
+  const EnlargeCase cases[] = {
+      {3, 2, 1, 3, 2, 3},   // scale 1 is a plain copy
+      {3, 2, 2, 6, 4, 6},   // exact multiple
+      {3, 2, 2, 7, 5, 9},   // one column and one row of margin, rows apart by more than a row
+      {2, 3, 3, 8, 11, 8},  // two columns and two rows of margin at scale 3
+      {2, 2, 4, 8, 8, 8},
+      {4, 3, 2, 5, 3, 5},   // a frame larger than the destination is cut at its edges
+  };
+  constexpr Pixel kUntouched = 0xFFABCDEFu;
+  for (const EnlargeCase& c : cases) {
+    std::vector<Pixel> source = numberedPixels(c.frameWidth, c.frameHeight);
+    const Bitmap frame{c.frameWidth, c.frameHeight, source.data()};
+    std::vector<Pixel> destination(static_cast<std::size_t>(c.stride) * c.height, kUntouched);
+    enlargeFrame(frame, c.scale, kMargin, destination.data(), c.width, c.height, static_cast<std::size_t>(c.stride));
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.stride; ++x) {
+        const bool inFrame = x / c.scale < c.frameWidth && y / c.scale < c.frameHeight;
+        const Pixel expected = x >= c.width ? kUntouched
+                               : inFrame    ? source[static_cast<std::size_t>(y / c.scale) * c.frameWidth + x / c.scale]
+                                            : kMargin;
+        ASSERT_EQ(destination[static_cast<std::size_t>(y) * c.stride + x], expected)
+            << c.frameWidth << "x" << c.frameHeight << " at " << c.scale << " into " << c.width << "x" << c.height
+            << ": pixel " << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
