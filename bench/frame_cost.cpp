@@ -43,7 +43,9 @@ void saverFrame(benchmark::State& state, bool showing) {
   ScreenSaverProc(&window, WM_CREATE, 0, 0);
   SaverScene& scene = *sceneOf(&window);
   scene.settings.showComments = 1;
-  while (showing && (scene.phase != Assembled || scene.holdFrames == 0)) ScreenSaverProc(&window, WM_PAINT, 0, 0);
+  while (showing && (scene.phase != ShowPhase::Assembled || scene.holdFrames == 0)) {
+    ScreenSaverProc(&window, WM_PAINT, 0, 0);
+  }
   const SaverScene resting = scene;
   for (auto _ : state) {
     if (showing) {

@@ -20,11 +20,11 @@ void drawCaption(SaverScene& scene, Frame& frame, int emoji) {
     name[sizeof name - 1] = '\0';
     comment[sizeof comment - 1] = '\0';
   }
-  textOut(frame.frameSurface, scene.captionX, scene.captionY, name, static_cast<int>(std::strlen(name)));
+  textOut(frame.frameSurface.get(), scene.captionX, scene.captionY, name, static_cast<int>(std::strlen(name)));
   if (scene.settings.showComments == 1) {
     const int threshold = scene.screenHeight / 2 - 5 * scene.tileHeight - 11;
     if (scene.captionY > threshold) {
-      textOut(frame.frameSurface, scene.screenWidth / 2 - 4 * scene.tileWidth,
+      textOut(frame.frameSurface.get(), scene.screenWidth / 2 - 4 * scene.tileWidth,
               scene.screenHeight / 2 + 5 * scene.tileHeight, comment, static_cast<int>(std::strlen(comment)));
     }
   }

@@ -29,14 +29,14 @@ std::int32_t drawLevel(SaverScene& scene) {
 void paintBackground(SaverScene& scene, Frame& frame) {
   // The frame shows the colour from before its own fade step.
   const Colour& shown = scene.currentColour;
-  frame.background = createSolidBrush(colourRef(shown.red, shown.green, shown.blue));
+  frame.background.reset(createSolidBrush(colourRef(shown.red, shown.green, shown.blue)));
   // The window learns the colour too, for the margin it may show around the
   // frame.
   setBackgroundColour(frame.paintSurface, colourRef(shown.red, shown.green, shown.blue));
   fadeChannel(scene.currentColour.red, scene.targetColour.red);
   fadeChannel(scene.currentColour.green, scene.targetColour.green);
   fadeChannel(scene.currentColour.blue, scene.targetColour.blue);
-  fillRect(frame.frameSurface, Rect{0, 0, scene.screenWidth, scene.screenHeight}, frame.background);
+  fillRect(frame.frameSurface.get(), Rect{0, 0, scene.screenWidth, scene.screenHeight}, frame.background.get());
 }
 
 void chooseRandomBackground(SaverScene& scene) {

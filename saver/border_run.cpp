@@ -31,13 +31,13 @@ void moveAlongEdge(SaverScene& scene, int tile, int step) {
 
 void runBorder(SaverScene& scene, Frame& frame) {
   for (int tile = 0; tile < kActiveTiles; ++tile) {
-    if (scene.tiles.state[tile] != Free) continue;
+    if (scene.tiles.state[tile] != TileState::Free) continue;
     const int boxWidth = scene.tileWidth / scene.tiles.widthDivisor[tile];
     int glyphWidth = 0;
     int glyphHeight = 0;
     if (selectGlyph(scene, tile, frame, &glyphWidth, &glyphHeight)) {
-      stretchBlt(frame.frameSurface, scene.tiles.x[tile], scene.tiles.y[tile], boxWidth, scene.tileHeight,
-                 frame.glyphSurface, 0, 0, glyphWidth, glyphHeight, RasterOp::SourcePaint);
+      stretchBlt(frame.frameSurface.get(), scene.tiles.x[tile], scene.tiles.y[tile], boxWidth, scene.tileHeight,
+                 frame.glyphSurface.get(), 0, 0, glyphWidth, glyphHeight, RasterOp::SourcePaint);
     }
     // A tile whose glyph could not be loaded is not drawn; it still runs,
     // with steps measured by its box, so that the draws stay in order.

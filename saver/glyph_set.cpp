@@ -57,7 +57,7 @@ void resetTilesAndGlyphs(SaverScene& scene) {
   for (int tile = 0; tile < kPoolSize; ++tile) {
     tiles.x[tile] = -1;
     tiles.y[tile] = -1;
-    tiles.state[tile] = Free;
+    tiles.state[tile] = TileState::Free;
     tiles.glyph[tile] = -1;
     tiles.widthDivisor[tile] = 2;
     tiles.vx[tile] = 0;
@@ -107,7 +107,7 @@ bool selectGlyph(SaverScene& scene, int tile, Frame& frame, int* width, int* hei
   Bitmap* bitmap = glyph >= 0 && glyph < kGlyphSlots ? scene.glyphs.bitmaps[glyph] : nullptr;
   getBitmapSize(bitmap, width, height);
   if (bitmap == nullptr) return false;
-  selectBitmap(frame.glyphSurface, bitmap);
+  selectBitmap(frame.glyphSurface.get(), bitmap);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The saver's operations: the window procedure and the steps of a frame.
 #pragma once
 
+#include "saver/emoji_layouts.h"
 #include "saver/scene.h"
 
 // The saver window procedure: creation, paint, timer, background erase and
@@ -14,6 +15,18 @@ void createScene(Window* window, SaverScene& scene);
 void paintFrame(Window* window, SaverScene& scene);
 void timerTick(Window* window, SaverScene& scene);
 void destroyScene(Window* window, SaverScene& scene);
+
+// A scene for drawing pictures outside the show: the glyph set of `module`
+// loaded and every tile given its glyph, no window and no screen. Its glyph
+// set is released by releaseGlyphSet.
+void createPictureScene(SaverScene& scene, const ResourceModule* module);
+// The size of a picture's grid of 7 rows by 20 half-tile columns.
+constexpr int kPictureWidth = kLayoutColumns * kTileSize / 2;
+constexpr int kPictureHeight = kLayoutRows * kTileSize;
+// Draws picture `emoji` assembled as the show draws it, with its grid's
+// top-left corner at (left, top) and the scene's wobble; it becomes the
+// scene's current picture.
+void drawAssembledPicture(SaverScene& scene, Frame& frame, int emoji, int left, int top);
 
 // Tiles and glyphs.
 void resetTilesAndGlyphs(SaverScene& scene);

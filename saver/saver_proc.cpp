@@ -9,23 +9,25 @@ namespace {
 constexpr std::int32_t kRandomBackgroundRed = 128;
 
 Frame beginFrame(Window* window, SaverScene& scene) {
-  Frame frame{};
+  Frame frame;
   frame.paintSurface = beginPaint(window);
-  frame.glyphSurface = createCompatibleSurface(frame.paintSurface);
-  frame.frameSurface = createCompatibleSurface(frame.paintSurface);
+  frame.glyphSurface.reset(createCompatibleSurface(frame.paintSurface));
+  frame.frameSurface.reset(createCompatibleSurface(frame.paintSurface));
   // Text on the frame is white; text never paints a background of its own,
   // so it lies over whatever is beneath it.
-  setTextColour(frame.frameSurface, colourRef(255, 255, 255));
-  frame.image = createCompatibleBitmap(frame.paintSurface, scene.screenWidth, scene.screenHeight);
-  selectBitmap(frame.frameSurface, frame.image);
+  setTextColour(frame.frameSurface.get(), colourRef(255, 255, 255));
+  frame.image.reset(createCompatibleBitmap(frame.paintSurface, scene.screenWidth, scene.screenHeight));
+  selectBitmap(frame.frameSurface.get(), frame.image.get());
   return frame;
 }
 
+// The frame's own objects go first, in the order they have always gone, and
+// then the window's paint surface goes back.
 void endFrame(Window* window, Frame& frame) {
-  deleteSurface(frame.glyphSurface);
-  deleteSurface(frame.frameSurface);
-  deleteBitmap(frame.image);
-  deleteBrush(frame.background);
+  frame.glyphSurface.reset();
+  frame.frameSurface.reset();
+  frame.image.reset();
+  frame.background.reset();
   endPaint(window, frame.paintSurface);
 }
 
@@ -41,7 +43,7 @@ void createScene(Window* window, SaverScene& scene) {
   scene.randomColour = stored.red == kRandomBackgroundRed;
   scene.nextInOrder = 0;
   scene.currentEmoji = -1;
-  scene.phase = Gathering;
+  scene.phase = ShowPhase::Gathering;
   scene.holdFrames = 0;
   scene.captionY = 0;
   scene.captionX = 0;
@@ -60,6 +62,15 @@ void createScene(Window* window, SaverScene& scene) {
   assignGlyphs(scene);
 }
 
+void createPictureScene(SaverScene& scene, const ResourceModule* module) {
+  resetTilesAndGlyphs(scene);
+  scene.moduleInstance = module;
+  scene.tileWidth = kTileSize;
+  scene.tileHeight = kTileSize;
+  loadGlyphSet(scene);
+  assignGlyphs(scene);
+}
+
 void paintFrame(Window* window, SaverScene& scene) {
   crtSrand(scene.random, static_cast<std::uint32_t>(clockTime(window)));
   Frame frame = beginFrame(window, scene);
@@ -67,7 +78,7 @@ void paintFrame(Window* window, SaverScene& scene) {
   paintBackground(scene, frame);
   runBorder(scene, frame);
   stepShowCycle(scene, frame);
-  bitBlt(frame.paintSurface, 0, 0, scene.screenWidth, scene.screenHeight, frame.frameSurface, 0, 0,
+  bitBlt(frame.paintSurface, 0, 0, scene.screenWidth, scene.screenHeight, frame.frameSurface.get(), 0, 0,
          RasterOp::SourceCopy);
   endFrame(window, frame);
 }

@@ -28,11 +28,19 @@ void stepToward(std::int32_t& position, int target) {
   }
 }
 
-int cellTargetX(const SaverScene& scene, int column) {
-  return (scene.tileWidth / 2) * column + scene.screenWidth / 2 - 5 * scene.tileWidth;
-}
+// A cell's place within the picture's grid: columns are half a tile wide,
+// rows a tile high.
+int cellLeft(const SaverScene& scene, int column) { return (scene.tileWidth / 2) * column; }
+int cellTop(const SaverScene& scene, int row) { return row * scene.tileHeight; }
 
-int cellTargetY(const SaverScene& scene, int row) { return (row - 4) * scene.tileHeight + scene.screenHeight / 2; }
+// A cell's place on the screen: the grid stands five tiles left of the
+// middle and four rows above it.
+int cellTargetX(const SaverScene& scene, int column) {
+  return cellLeft(scene, column) + scene.screenWidth / 2 - 5 * scene.tileWidth;
+}
+int cellTargetY(const SaverScene& scene, int row) {
+  return cellTop(scene, row) + scene.screenHeight / 2 - 4 * scene.tileHeight;
+}
 
 // Calls `visit(tile, row, column)` for each filled cell of the current
 // picture, row by row.
@@ -55,8 +63,17 @@ void drawPictureTile(SaverScene& scene, Frame& frame, int tile) {
   int glyphHeight = 0;
   if (!selectGlyph(scene, tile, frame, &glyphWidth, &glyphHeight)) return;
   const int boxWidth = scene.tileWidth / scene.tiles.widthDivisor[tile];
-  bitBlt(frame.frameSurface, scene.tiles.x[tile], scene.tiles.y[tile] + scene.bobOffset, boxWidth,
-         scene.tileHeight, frame.glyphSurface, 0, 0, RasterOp::SourcePaint);
+  bitBlt(frame.frameSurface.get(), scene.tiles.x[tile], scene.tiles.y[tile] + scene.bobOffset, boxWidth,
+         scene.tileHeight, frame.glyphSurface.get(), 0, 0, RasterOp::SourcePaint);
+}
+
+void drawAssembledPicture(SaverScene& scene, Frame& frame, int emoji, int left, int top) {
+  scene.currentEmoji = emoji;
+  forEachCell(scene, [&](int tile, int row, int column) {
+    scene.tiles.x[tile] = left + cellLeft(scene, column);
+    scene.tiles.y[tile] = top + cellTop(scene, row);
+    drawPictureTile(scene, frame, tile);
+  });
 }
 
 void chooseEmoji(SaverScene& scene) {
@@ -70,12 +87,12 @@ void chooseEmoji(SaverScene& scene) {
   }
   if (scene.randomColour) chooseRandomBackground(scene);
   scene.currentEmoji = emoji;
-  forEachCell(scene, [&](int tile, int, int) { scene.tiles.state[tile] = Claimed; });
+  forEachCell(scene, [&](int tile, int, int) { scene.tiles.state[tile] = TileState::Claimed; });
 }
 
 void gatherPass(SaverScene& scene, Frame& frame) {
-  scene.allDone = 0;
-  scene.phase = Assembled;
+  scene.allDone = false;
+  scene.phase = ShowPhase::Assembled;
   forEachCell(scene, [&](int tile, int row, int column) {
     const int targetX = cellTargetX(scene, column);
     const int targetY = cellTargetY(scene, row);
@@ -85,9 +102,9 @@ void gatherPass(SaverScene& scene, Frame& frame) {
     stepToward(scene.tiles.x[tile], targetX);
     stepToward(scene.tiles.y[tile], targetY);
     if (scene.tiles.x[tile] == targetX && scene.tiles.y[tile] == targetY) {
-      scene.tiles.state[tile] = Placed;
+      scene.tiles.state[tile] = TileState::Placed;
     } else {
-      scene.phase = Gathering;
+      scene.phase = ShowPhase::Gathering;
     }
     drawPictureTile(scene, frame, tile);
   });
@@ -103,7 +120,7 @@ void assembledStep(SaverScene& scene, Frame& frame) {
     return;
   }
   scene.holdFrames = 0;
-  scene.phase = Scattering;
+  scene.phase = ShowPhase::Scattering;
   for (int tile = 0; tile < kPoolSize; ++tile) {
     scene.tiles.vx[tile] = burstComponent(scene);
     scene.tiles.vy[tile] = burstComponent(scene);
@@ -111,7 +128,7 @@ void assembledStep(SaverScene& scene, Frame& frame) {
 }
 
 void scatterPass(SaverScene& scene, Frame& frame) {
-  scene.allDone = 1;
+  scene.allDone = true;
   const int right = scene.screenWidth - scene.tileWidth;
   const int bottom = scene.screenHeight - scene.tileHeight;
   forEachCell(scene, [&](int tile, int, int) {
@@ -122,18 +139,18 @@ void scatterPass(SaverScene& scene, Frame& frame) {
     if (x < 0) x = 0; else if (x > right) x = right;
     if (y < 0) y = 0; else if (y > bottom) y = bottom;
     if (x == 0 || y == 0 || x == right || y == bottom) {
-      scene.tiles.state[tile] = Free;
+      scene.tiles.state[tile] = TileState::Free;
       scene.tiles.vx[tile] = 0;
       scene.tiles.vy[tile] = 0;
     } else {
-      scene.allDone = 0;
+      scene.allDone = false;
     }
     drawPictureTile(scene, frame, tile);
   });
 }
 
 void endShow(SaverScene& scene) {
-  scene.phase = Gathering;
+  scene.phase = ShowPhase::Gathering;
   scene.currentEmoji = -1;
   scene.captionY = 0;
   scene.bobOffset = 0;
@@ -146,16 +163,16 @@ void stepShowCycle(SaverScene& scene, Frame& frame) {
     chooseEmoji(scene);
     return;
   }
-  if (scene.phase == Scattering) {
+  if (scene.phase == ShowPhase::Scattering) {
     scatterPass(scene, frame);
   } else {
     gatherPass(scene, frame);
   }
   if (scene.allDone) {
     endShow(scene);
-  } else if (scene.phase == Assembled) {
+  } else if (scene.phase == ShowPhase::Assembled) {
     assembledStep(scene, frame);
-  } else if (scene.phase == Scattering) {
+  } else if (scene.phase == ShowPhase::Scattering) {
     drawCaption(scene, frame, scene.currentEmoji);
   }
 }

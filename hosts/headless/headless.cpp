@@ -22,15 +22,15 @@ void writeTraceLine(std::FILE* out, long frame, std::int64_t clock, const SaverS
                "{\"frame\": %ld, \"clock\": %lld, \"currentEmoji\": %d, \"phase\": %d, \"holdFrames\": %d, "
                "\"captionX\": %d, \"captionY\": %d, \"bobOffset\": %d, \"bobStep\": %d, \"nextInOrder\": %d, "
                "\"currentColour\": ",
-               frame, static_cast<long long>(clock), scene.currentEmoji, scene.phase, scene.holdFrames,
-               scene.captionX, scene.captionY, scene.bobOffset, scene.bobStep, scene.nextInOrder);
+               frame, static_cast<long long>(clock), scene.currentEmoji, static_cast<int>(scene.phase),
+               scene.holdFrames, scene.captionX, scene.captionY, scene.bobOffset, scene.bobStep, scene.nextInOrder);
   writeColour(out, scene.currentColour);
   std::fputs(", \"targetColour\": ", out);
   writeColour(out, scene.targetColour);
   std::fputs(", \"tiles\": [", out);
   for (int tile = 0; tile < kActiveTiles; ++tile) {
     std::fprintf(out, "%s[%d, %d, %d]", tile == 0 ? "" : ", ", scene.tiles.x[tile], scene.tiles.y[tile],
-                 scene.tiles.state[tile]);
+                 static_cast<int>(scene.tiles.state[tile]));
   }
   std::fputs("]}\n", out);
 }

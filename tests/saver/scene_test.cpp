@@ -7,6 +7,9 @@
 #include "saver/saver.h"
 #include "support/scene_host.h"
 
+using enum TileState;
+using enum ShowPhase;
+
 namespace {
 
 // The generator as the scene uses it: `count` draws after seeding with `seed`.
@@ -337,8 +340,7 @@ TEST(BackgroundTest, FadeTimings) {
       paintBackground(scene, frame.frame);
       // The frame shows the colour from before its own step.
       EXPECT_EQ(frame.pixel(3, 3), pixelFromRgb(before.red, before.green, before.blue));
-      deleteBrush(frame.frame.background);
-      frame.frame.background = nullptr;
+      frame.frame.background.reset();
       ++frames;
     }
     EXPECT_EQ(frames, fade.framesToArrive) << fade.to.red << "," << fade.to.green << "," << fade.to.blue;

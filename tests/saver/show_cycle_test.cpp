@@ -2,6 +2,7 @@
 // burst and the return, frame by frame.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "saver/emoji_layouts.h"
 #include "saver/saver.h"
 #include "support/scene_host.h"
+
+using enum TileState;
+using enum ShowPhase;
 
 namespace {
 
@@ -78,7 +82,9 @@ TEST(ChooseEmojiTest, TheChanceIsTheDrawAfterTheBorderRun) {
     for (int draw = 0; draw < 225; ++draw) crtRand(expected);
     const bool chosen = crtRand(expected) % 2 == 1;
     EXPECT_EQ(saver.scene().currentEmoji >= 0, chosen) << "second " << second;
-    if (chosen) EXPECT_EQ(saver.scene().currentEmoji, crtRand(expected) % 33) << "second " << second;
+    if (chosen) {
+      EXPECT_EQ(saver.scene().currentEmoji, crtRand(expected) % 33) << "second " << second;
+    }
     // A failed chance fails again within the same second.
     if (!chosen) {
       saver.paint();
@@ -198,11 +204,12 @@ TEST(GatherPassTest, TenPixelsLandElevenTakeAnotherFrame) {
 
 // Runs the show steps of one picture on a screen `height` high and gives,
 // for every frame until the picture ends, the heights the name was drawn at
-// (-1 for none), whether the comment was drawn, and the phase after it.
+// (-1 for none), whether the comment was drawn, and the phase after it (none
+// once the picture has ended).
 struct ShowFrame {
   int nameY;
   bool comment;
-  int phase;
+  std::optional<ShowPhase> phase;
 };
 
 std::vector<ShowFrame> runShow(int height, int emoji, int showComments, std::vector<DrawnText>* comments = nullptr) {
@@ -216,7 +223,7 @@ std::vector<ShowFrame> runShow(int height, int emoji, int showComments, std::vec
   for (int count = 0; count < 500 && scene.currentEmoji >= 0; ++count) {
     recorder.texts.clear();
     stepShowCycle(scene, frame.frame);
-    ShowFrame shown{-1, false, scene.currentEmoji >= 0 ? scene.phase : -1};
+    ShowFrame shown{-1, false, scene.currentEmoji >= 0 ? std::optional(scene.phase) : std::nullopt};
     for (const DrawnText& text : recorder.texts) {
       if (text.x == scene.captionX || scene.currentEmoji < 0) {
         shown.nameY = text.y;
@@ -251,7 +258,7 @@ TEST(CaptionCourseTest, OnA768PixelScreen) {
   EXPECT_EQ(frames[37].nameY, 280);
   EXPECT_TRUE(frames[36].comment);
   // The frame that ends the picture draws no caption.
-  EXPECT_EQ(frames.back().phase, -1);
+  EXPECT_EQ(frames.back().phase, std::nullopt);
   EXPECT_EQ(frames.back().nameY, -1);
   EXPECT_FALSE(frames.back().comment);
   ASSERT_FALSE(comments.empty());
@@ -351,7 +358,7 @@ TEST(ScatterTest, TilesClampOntoTheEdgeAndReturnedTilesShowTwice) {
   EXPECT_EQ(scene.tiles.y[155], 0);
   EXPECT_EQ(scene.tiles.state[155], Free);
   EXPECT_EQ(scene.tiles.vx[155], 0);
-  EXPECT_EQ(scene.allDone, 0);
+  EXPECT_FALSE(scene.allDone);
 
   // Next frame: the border run draws it at (0, 0) and moves it to (1, 0);
   // the scatter pass draws it again there, moved by the wobble.

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@
 #include "hosts/qt_text/text_renderer.h"
 #include "saver/emoji_layouts.h"
 #include "saver/saver.h"
+
+using enum TileState;
+using enum ShowPhase;
 
 namespace {
 
@@ -111,7 +115,7 @@ class Checker {
     for (int tile = 0; tile < kPoolSize; ++tile) {
       const int x = scene.tiles.x[tile];
       const int y = scene.tiles.y[tile];
-      const int state = scene.tiles.state[tile];
+      const TileState state = scene.tiles.state[tile];
       if (tile >= kActiveTiles) {
         if (x != -1 || y != -1 || state != Free || scene.tiles.glyph[tile] != -1) fail("an unused tile changed", tile);
         continue;
@@ -124,7 +128,7 @@ class Checker {
         if (scattering && state == Claimed) fail("a picture tile bursts before it was placed", tile);
       }
       // Free -> Claimed -> Placed -> Free, never another way.
-      const int before = previousState_[tile];
+      const TileState before = previousState_[tile];
       const bool allowed = before == state || (before == Free && state == Claimed) ||
                            (before == Claimed && state == Placed) || (before == Placed && state == Free);
       if (!allowed) fail("a tile changed state out of order", tile);
@@ -156,7 +160,7 @@ class Checker {
 
   void checkProgress(const SaverScene& scene) {
     const bool showing = scene.currentEmoji >= 0;
-    const int phase = showing ? scene.phase : -1;
+    const std::optional<ShowPhase> phase = showing ? std::optional(scene.phase) : std::nullopt;
     if (!wasShowing_) {
       ++idle_;
       if (idle_ > figures_.longestIdle) figures_.longestIdle = idle_;
@@ -175,7 +179,7 @@ class Checker {
     }
     if (phase == Assembled) checkPlaced(scene);
     if (wasShowing_ && !showing) {
-      if (wasPhase_ != Scattering) fail("a picture ended without a burst", wasPhase_);
+      if (wasPhase_ != Scattering) fail("a picture ended without a burst", static_cast<int>(*wasPhase_));
       ++figures_.pictures;
       if (gathering_ > figures_.longestGathering) figures_.longestGathering = gathering_;
       if (scattering_ > figures_.longestScattering) figures_.longestScattering = scattering_;
@@ -211,9 +215,9 @@ class Checker {
   int assembledFrames_ = 0;
   long gatheringBound_ = 0;
   long scatteringBound_ = 0;
-  int previousState_[kPoolSize] = {};
+  TileState previousState_[kPoolSize] = {};
   bool wasShowing_ = false;
-  int wasPhase_ = -1;
+  std::optional<ShowPhase> wasPhase_;
   long idle_ = 0;
   long gathering_ = 0;
   int assembled_ = 0;

@@ -90,25 +90,20 @@ class SaverWindow {
 
 // A frame over a bitmap of its own, for calling single steps of a frame.
 struct TestFrame {
-  explicit TestFrame(int width, int height) : image(createBitmap(width, height)) {
-    selectBitmap(&frameSurface, image);
-    frame = Frame{nullptr, &frameSurface, &glyphSurface, image, nullptr};
+  explicit TestFrame(int width, int height) {
+    frame.frameSurface.reset(createCompatibleSurface(nullptr));
+    frame.glyphSurface.reset(createCompatibleSurface(nullptr));
+    frame.image.reset(createBitmap(width, height));
+    image = frame.image.get();
+    selectBitmap(frame.frameSurface.get(), image);
     Brush black{pixelFromRgb(0, 0, 0)};
-    fillRect(&frameSurface, Rect{0, 0, width, height}, &black);
+    fillRect(frame.frameSurface.get(), Rect{0, 0, width, height}, &black);
   }
-  ~TestFrame() {
-    deleteBitmap(image);
-    deleteBrush(frame.background);
-  }
-  TestFrame(const TestFrame&) = delete;
-  TestFrame& operator=(const TestFrame&) = delete;
 
   Pixel pixel(int x, int y) const { return image->pixels[static_cast<std::size_t>(y) * image->width + x]; }
 
-  Bitmap* image;
-  Surface frameSurface;
-  Surface glyphSurface;
   Frame frame;
+  Bitmap* image = nullptr;
 };
 
 constexpr Pixel kWhite = 0xFFFFFFFFu;
