@@ -1,9 +1,13 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <limits>
+
+#include "saver/scene_limits.h"
 
 namespace {
 
@@ -45,75 +49,125 @@ bool readWindowId(const std::string& text, unsigned long& window) {
   return true;
 }
 
-bool readCount(const std::string& text, long maximum, long& count) {
+template <typename Number>
+bool readCount(const std::string& text, Number maximum, Number& count) {
   unsigned long long value = 0;
   if (!readNumber(text, static_cast<unsigned long long>(maximum), value, false)) return false;
-  count = static_cast<long>(value);
+  count = static_cast<Number>(value);
   return true;
 }
 
-bool readSize(const std::string& text, int& width, int& height) {
-  const std::size_t cross = text.find('x');
-  if (cross == std::string::npos) return false;
-  long w = 0;
-  long h = 0;
-  constexpr long kLargest = 16384;
-  if (!readCount(text.substr(0, cross), kLargest, w) || !readCount(text.substr(cross + 1), kLargest, h)) return false;
-  if (w == 0 || h == 0) return false;
-  width = static_cast<int>(w);
-  height = static_cast<int>(h);
-  return true;
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// ---- What each option does with its value; an empty result means it was
+// ---- understood.
+
+using Apply = std::string (*)(Invocation&, const std::string& value);
+
+std::string applyNothing(Invocation&, const std::string&) { return {}; }
+
+std::string applyConfigure(Invocation& invocation, const std::string& owner) {
+  // /c with no usable owner belongs to the active window.
+  if (!readWindowId(owner, invocation.ownerWindow)) invocation.ownerFromActive = true;
+  return {};
 }
 
-// The screen saver switch in the whole command tail: after any spaces, "-"
-// or "/", then a letter of any case, then what that mode takes.
-Invocation parseSaverSwitch(const std::string& tail) {
-  Invocation invocation;
-  std::size_t at = tail.find_first_not_of(' ');
-  if (at == std::string::npos) return invocation;  // no switch: the dialog without owner
-  if (tail[at] != '-' && tail[at] != '/') return failure("unrecognised argument: " + tail.substr(at));
-  ++at;
-  const char letter = at < tail.size() ? static_cast<char>(std::tolower(static_cast<unsigned char>(tail[at]))) : '\0';
-  std::string rest = at < tail.size() ? tail.substr(at + 1) : std::string();
-  auto trimmed = [](std::string text) {
-    const std::size_t first = text.find_first_not_of(" :");
-    const std::size_t last = text.find_last_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-  };
-  switch (letter) {
-    case 'c': {
-      invocation.mode = Mode::Configure;
-      const std::string owner = trimmed(rest);
-      if (owner.empty()) {
-        invocation.ownerFromActive = true;
-      } else if (!readWindowId(owner, invocation.ownerWindow)) {
-        invocation.ownerFromActive = true;
-      }
-      return invocation;
-    }
-    case 's':
-      invocation.mode = Mode::FullScreen;
-      return invocation;
-    case 'p':
-    case 'l': {
-      invocation.mode = Mode::Preview;
-      const std::string window = trimmed(rest);
-      if (!readWindowId(window, invocation.targetWindow)) {
-        return failure("preview needs the decimal id of an existing window, got \"" + window + "\"");
-      }
-      return invocation;
-    }
-    case 'a':
-      invocation.mode = Mode::Password;
-      return invocation;
-    default:
-      return failure("unrecognised switch: " + tail.substr(at - 1));
+std::string applyPreview(Invocation& invocation, const std::string& window) {
+  if (readWindowId(window, invocation.targetWindow)) return {};
+  return "a preview needs the id of an existing window (decimal or 0x hex), got " + quoted(window);
+}
+
+std::string applyWindowId(Invocation& invocation, const std::string& window) {
+  if (readWindowId(window, invocation.targetWindow)) return {};
+  return "--window-id needs a window id (decimal or 0x hex), got " + quoted(window);
+}
+
+std::string applyRender(Invocation& invocation, const std::string& text) {
+  if (readCount(text, std::numeric_limits<long>::max(), invocation.render.frames)) return {};
+  return "--render needs a frame count of 0 or more, got " + quoted(text);
+}
+
+std::string applyGallery(Invocation& invocation, const std::string& folder) {
+  invocation.galleryFolder = folder;
+  return folder.empty() ? "--gallery needs a folder name" : "";
+}
+
+std::string applyRecord(Invocation& invocation, const std::string& path) {
+  invocation.recordPath = path;
+  return path.empty() ? "--record needs a file name" : "";
+}
+
+// One side of a --size: digits only; a number too long to hold is read as
+// the largest there is, so that it is refused as too large.
+bool readSide(const std::string& text, long long& side) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](unsigned char ch) { return std::isdigit(ch); })) {
+    return false;
   }
+  constexpr long long kLargest = std::numeric_limits<long long>::max();
+  if (!readCount(text, kLargest, side)) side = kLargest;
+  return true;
 }
 
-const char* const kLongOptions[] = {"root", "window-id", "window", "help", "version", "render", "size",
-                                    "clock", "fps", "trace", "frames", "every", "gallery", "record", "seconds",
-                                    "order", "background", "comments", "no-comments"};
+std::string applySize(Invocation& invocation, const std::string& text) {
+  const std::size_t cross = text.find('x');
+  long long width = 0;
+  long long height = 0;
+  if (cross == std::string::npos || !readSide(text.substr(0, cross), width) ||
+      !readSide(text.substr(cross + 1), height) || width == 0 || height == 0) {
+    return "--size needs WIDTHxHEIGHT with both above 0, got " + quoted(text);
+  }
+  if (width > kMaxSceneSide || height > kMaxSceneSide) {
+    return "--size " + text + " is too large: a side is at most " + std::to_string(kMaxSceneSide) + " pixels";
+  }
+  if (width * height > kMaxScenePixels) {
+    return "--size " + text + " is too large: a scene is at most " + std::to_string(kMaxScenePixels) +
+           " pixels (64 Mi)";
+  }
+  invocation.render.width = static_cast<int>(width);
+  invocation.render.height = static_cast<int>(height);
+  return {};
+}
+
+std::string applyClock(Invocation& invocation, const std::string& text) {
+  if (!readCount(text, std::numeric_limits<std::int64_t>::max(), invocation.render.clock)) {
+    return "--clock needs a time in whole seconds, got " + quoted(text);
+  }
+  invocation.render.clockGiven = true;
+  return {};
+}
+
+std::string applyFps(Invocation& invocation, const std::string& text) {
+  if (readCount(text, 1000, invocation.render.framesPerSecond) && invocation.render.framesPerSecond > 0) return {};
+  return "--fps needs a whole number of frames per second from 1 to 1000, got " + quoted(text);
+}
+
+std::string applyEvery(Invocation& invocation, const std::string& text) {
+  if (readCount(text, std::numeric_limits<int>::max(), invocation.render.every) && invocation.render.every > 0) {
+    return {};
+  }
+  return "--every needs a whole number above 0, got " + quoted(text);
+}
+
+std::string applyTrace(Invocation& invocation, const std::string& path) {
+  invocation.render.tracePath = path;
+  return path.empty() ? "--trace needs a file name" : "";
+}
+
+std::string applyFrames(Invocation& invocation, const std::string& folder) {
+  invocation.render.framesFolder = folder;
+  return folder.empty() ? "--frames needs a folder name" : "";
+}
+
+std::string applySeconds(Invocation& invocation, const std::string& text) {
+  if (readCount(text, 3600, invocation.recordSeconds) && invocation.recordSeconds > 0) return {};
+  return "--seconds needs a whole number of seconds from 1 to 3600, got " + quoted(text);
+}
+
+std::string applyOrder(Invocation& invocation, const std::string& text) {
+  if (text != "random" && text != "turn") return "--order needs \"random\" or \"turn\", got " + quoted(text);
+  invocation.overrides.pattern = text == "random" ? 1 : 0;
+  return {};
+}
 
 // The background choices of the settings dialog, by name.
 struct NamedBackground {
@@ -125,170 +179,337 @@ constexpr NamedBackground kBackgrounds[] = {
     {"purple", {255, 0, 255}}, {"blue", {0, 0, 255}}, {"random", {128, 128, 128}},
 };
 
-// "--name" or "-name" for one of the long options, else an empty string.
-std::string longOptionName(const std::string& argument) {
-  std::string name;
-  if (argument.rfind("--", 0) == 0) {
-    name = argument.substr(2);
-  } else if (argument.rfind("-", 0) == 0) {
-    name = argument.substr(1);
-  } else {
+std::string applyBackground(Invocation& invocation, const std::string& text) {
+  for (const NamedBackground& background : kBackgrounds) {
+    if (text == background.name) {
+      invocation.overrides.background = background.colour;
+      return {};
+    }
+  }
+  return "--background needs black, red, green, purple, blue or random, got " + quoted(text);
+}
+
+std::string applyComments(Invocation& invocation, const std::string&) {
+  invocation.overrides.showComments = 1;
+  return {};
+}
+
+std::string applyNoComments(Invocation& invocation, const std::string&) {
+  invocation.overrides.showComments = 0;
+  return {};
+}
+
+std::string applyScale(Invocation& invocation, const std::string& text) {
+  if (text == "auto") {
+    invocation.scale = 0;
     return {};
   }
-  for (const char* known : kLongOptions) {
-    if (name == known) return name;
+  if (text.size() == 1 && text[0] >= '1' && text[0] <= '4') {
+    invocation.scale = text[0] - '0';
+    return {};
   }
-  return argument.rfind("--", 0) == 0 ? name : std::string();
+  return "--scale needs auto, 1, 2, 3 or 4, got " + quoted(text);
+}
+
+std::string applyX11(Invocation& invocation, const std::string&) {
+  invocation.displaySystem = DisplaySystem::X11;
+  return {};
+}
+
+std::string applyWayland(Invocation& invocation, const std::string&) {
+  invocation.displaySystem = DisplaySystem::Wayland;
+  return {};
+}
+
+// ---- The options.
+
+using ModeSet = std::uint32_t;
+constexpr ModeSet modeBit(Mode mode) { return ModeSet{1} << static_cast<int>(mode); }
+
+constexpr ModeSet kLiveModes = modeBit(Mode::FullScreen) | modeBit(Mode::Preview) | modeBit(Mode::Root) |
+                               modeBit(Mode::WindowId) | modeBit(Mode::Window);
+constexpr ModeSet kHeadlessModes = modeBit(Mode::Render) | modeBit(Mode::Gallery) | modeBit(Mode::Record);
+// The modes that run the scene, and so read the settings.
+constexpr ModeSet kSceneModes = kLiveModes | modeBit(Mode::Render) | modeBit(Mode::Record);
+constexpr ModeSet kEveryMode = kLiveModes | kHeadlessModes | modeBit(Mode::Configure) | modeBit(Mode::Password);
+// The modes that can run on either window system: those that make their own
+// window. The others draw into a window that X11 names.
+constexpr ModeSet kOwnWindowModes = modeBit(Mode::FullScreen) | modeBit(Mode::Window) | modeBit(Mode::Configure);
+constexpr ModeSet kX11Modes = kLiveModes | modeBit(Mode::Configure);
+
+// Long options are written "--name" or "-name"; switches "-X" or "/X" with
+// X one letter of either case, optionally followed by ":" and an id.
+enum class Spelling { Long, Switch };
+
+enum class Value {
+  None,
+  Next,            // the next word, whatever it is
+  Window,          // after ":", else the next word
+  OptionalWindow,  // after ":", else the next word unless that is an option
+};
+
+// Marks an option that chooses no mode but modifies one.
+constexpr Mode kModifier = Mode::Error;
+
+struct OptionRule {
+  const char* name;
+  Spelling spelling;
+  Value value;
+  Mode selects;        // the mode the option chooses, or kModifier
+  ModeSet belongsTo;   // a modifier: the modes it goes with
+  Apply apply;
+};
+
+constexpr OptionRule kOptions[] = {
+    {"s", Spelling::Switch, Value::None, Mode::FullScreen, 0, applyNothing},
+    {"c", Spelling::Switch, Value::OptionalWindow, Mode::Configure, 0, applyConfigure},
+    {"p", Spelling::Switch, Value::Window, Mode::Preview, 0, applyPreview},
+    {"l", Spelling::Switch, Value::Window, Mode::Preview, 0, applyPreview},
+    {"a", Spelling::Switch, Value::OptionalWindow, Mode::Password, 0, applyNothing},
+    {"root", Spelling::Long, Value::None, Mode::Root, 0, applyNothing},
+    {"window-id", Spelling::Long, Value::Next, Mode::WindowId, 0, applyWindowId},
+    {"window", Spelling::Long, Value::None, Mode::Window, 0, applyNothing},
+    {"render", Spelling::Long, Value::Next, Mode::Render, 0, applyRender},
+    {"gallery", Spelling::Long, Value::Next, Mode::Gallery, 0, applyGallery},
+    {"record", Spelling::Long, Value::Next, Mode::Record, 0, applyRecord},
+    {"help", Spelling::Long, Value::None, Mode::Help, 0, applyNothing},
+    {"version", Spelling::Long, Value::None, Mode::Version, 0, applyNothing},
+    {"size", Spelling::Long, Value::Next, kModifier, modeBit(Mode::Render) | modeBit(Mode::Record), applySize},
+    {"clock", Spelling::Long, Value::Next, kModifier, modeBit(Mode::Render) | modeBit(Mode::Record), applyClock},
+    {"fps", Spelling::Long, Value::Next, kModifier, modeBit(Mode::Render), applyFps},
+    {"every", Spelling::Long, Value::Next, kModifier, modeBit(Mode::Render), applyEvery},
+    {"trace", Spelling::Long, Value::Next, kModifier, modeBit(Mode::Render), applyTrace},
+    {"frames", Spelling::Long, Value::Next, kModifier, modeBit(Mode::Render), applyFrames},
+    {"seconds", Spelling::Long, Value::Next, kModifier, modeBit(Mode::Record), applySeconds},
+    {"order", Spelling::Long, Value::Next, kModifier, kSceneModes, applyOrder},
+    {"background", Spelling::Long, Value::Next, kModifier, kSceneModes, applyBackground},
+    {"comments", Spelling::Long, Value::None, kModifier, kSceneModes, applyComments},
+    {"no-comments", Spelling::Long, Value::None, kModifier, kSceneModes, applyNoComments},
+    {"scale", Spelling::Long, Value::Next, kModifier, kEveryMode, applyScale},
+    {"x11", Spelling::Long, Value::None, kModifier, kX11Modes, applyX11},
+    {"wayland", Spelling::Long, Value::None, kModifier, kOwnWindowModes, applyWayland},
+};
+
+// How messages name a mode that no word on the command line chose.
+const char* modeName(Mode mode) {
+  switch (mode) {
+    case Mode::Configure:
+      return "the settings dialog";
+    case Mode::FullScreen:
+      return "/s";
+    case Mode::Preview:
+      return "/p";
+    case Mode::Password:
+      return "/a";
+    case Mode::Root:
+      return "--root";
+    case Mode::WindowId:
+      return "--window-id";
+    case Mode::Window:
+      return "--window";
+    case Mode::Render:
+      return "--render";
+    case Mode::Gallery:
+      return "--gallery";
+    case Mode::Record:
+      return "--record";
+    default:
+      return "";
+  }
+}
+
+// "--fps goes only with --render", for the message about a modifier in the
+// wrong mode.
+std::string modesOf(ModeSet modes) {
+  std::vector<std::string> names;
+  for (int mode = 0; mode < static_cast<int>(Mode::Help); ++mode) {
+    if ((modes & modeBit(static_cast<Mode>(mode))) != 0) names.emplace_back(modeName(static_cast<Mode>(mode)));
+  }
+  std::string text;
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    if (index > 0) text += index + 1 == names.size() ? " and " : ", ";
+    text += names[index];
+  }
+  return text;
+}
+
+// One word of the command line as an option: the rule, the word as it names
+// the option (without a value after ":"), and what came after the ":".
+struct Word {
+  const OptionRule* rule = nullptr;
+  std::string shown;
+  bool hasSuffix = false;
+  std::string suffix;
+};
+
+// Reads `text`, a word that starts with "-" or "/". Leaves `word.rule` null
+// when it names no option.
+Word readWord(const std::string& text) {
+  Word word;
+  const bool doubleDash = text.starts_with("--");
+  if (text.starts_with("-")) {
+    const std::string name = text.substr(doubleDash ? 2 : 1);
+    for (const OptionRule& rule : kOptions) {
+      if (rule.spelling == Spelling::Long && name == rule.name) {
+        word.rule = &rule;
+        word.shown = std::string("--") + rule.name;
+        return word;
+      }
+    }
+  }
+  if (doubleDash || text.size() < 2 || (text.size() > 2 && text[2] != ':')) return word;
+  const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(text[1])));
+  for (const OptionRule& rule : kOptions) {
+    if (rule.spelling == Spelling::Switch && letter == rule.name[0]) {
+      word.rule = &rule;
+      word.shown = text.substr(0, 2);
+      word.hasSuffix = text.size() > 2;
+      word.suffix = word.hasSuffix ? text.substr(3) : std::string();
+      return word;
+    }
+  }
+  return word;
+}
+
+std::string unknownWordMessage(const std::string& text) {
+  if (text.starts_with("-")) return "unknown option: " + text;
+  if (text.starts_with("/")) return "unrecognised switch: " + text;
+  return "unrecognised argument: " + text;
+}
+
+bool isOptionWord(const std::string& text) { return text.starts_with("-") || text.starts_with("/"); }
+
+// --root with --window-id is how XScreenSaver runs a preview: the id wins.
+bool modesAgree(Mode chosen, Mode other) {
+  return chosen == other || (chosen == Mode::Root && other == Mode::WindowId) ||
+         (chosen == Mode::WindowId && other == Mode::Root);
+}
+
+// The Windows reading of the whole command tail: after any spaces, "-" or
+// "/", then a letter of any case, then what that mode takes.
+Invocation parseSaverSwitch(const std::string& tail) {
+  Invocation invocation;
+  std::size_t at = tail.find_first_not_of(' ');
+  if (at == std::string::npos) return invocation;  // no switch: the dialog without owner
+  if (tail[at] != '-' && tail[at] != '/') return failure("unrecognised argument: " + tail.substr(at));
+  ++at;
+  const char letter = at < tail.size() ? static_cast<char>(std::tolower(static_cast<unsigned char>(tail[at]))) : '\0';
+  const std::string rest = at < tail.size() ? tail.substr(at + 1) : std::string();
+  const std::size_t first = rest.find_first_not_of(" :");
+  const std::size_t last = rest.find_last_not_of(' ');
+  const std::string window = first == std::string::npos ? std::string() : rest.substr(first, last - first + 1);
+  switch (letter) {
+    case 'c':
+      applyConfigure(invocation, window);
+      return invocation;
+    case 's':
+      invocation.mode = Mode::FullScreen;
+      return invocation;
+    case 'p':
+    case 'l': {
+      invocation.mode = Mode::Preview;
+      const std::string error = applyPreview(invocation, window);
+      return error.empty() ? invocation : failure(error);
+    }
+    case 'a':
+      invocation.mode = Mode::Password;
+      return invocation;
+    default:
+      return failure("unrecognised switch: " + tail.substr(at - 1));
+  }
+}
+
+// The span of the simulated clock a headless run covers, in seconds.
+std::int64_t clockSpan(const Invocation& invocation) {
+  if (invocation.mode == Mode::Record) return invocation.recordSeconds;
+  return invocation.render.frames / invocation.render.framesPerSecond;
 }
 
 }  // namespace
 
-Invocation parseCommandLine(const std::vector<std::string>& arguments, const char* screensaverWindow) {
-  if (arguments.empty() || longOptionName(arguments[0]).empty()) {
+Invocation parseCommandLine(const std::vector<std::string>& arguments, const char* screensaverWindow,
+                            SwitchRule rule) {
+  if (rule == SwitchRule::Windows && (arguments.empty() || !arguments[0].starts_with("--"))) {
     std::string tail;
     for (const std::string& argument : arguments) tail += (tail.empty() ? "" : " ") + argument;
     return parseSaverSwitch(tail);
   }
 
   Invocation invocation;
-  bool root = false;
-  bool windowId = false;
-  bool window = false;
-  bool render = false;
-  bool gallery = false;
-  bool renderOption = false;
-  bool record = false;
-  bool recordOption = false;
-  bool sizeGiven = false;
+  const OptionRule* modeRule = nullptr;
+  std::string modeWord;
+  std::vector<Word> modifiers;
   for (std::size_t index = 0; index < arguments.size(); ++index) {
-    const std::string name = longOptionName(arguments[index]);
-    auto value = [&](std::string& out) {
-      if (index + 1 >= arguments.size()) return false;
-      out = arguments[++index];
-      return true;
-    };
-    std::string text;
-    if (name == "help" || name == "version") {
-      invocation.mode = name == "help" ? Mode::Help : Mode::Version;
-      return invocation;
+    const std::string& text = arguments[index];
+    Word word = isOptionWord(text) ? readWord(text) : Word{};
+    if (word.rule == nullptr) return failure(unknownWordMessage(text));
+    const bool nextExists = index + 1 < arguments.size();
+    std::string value = word.suffix;
+    switch (word.rule->value) {
+      case Value::None:
+        break;
+      case Value::Next:
+        if (nextExists) value = arguments[++index];
+        break;
+      case Value::Window:
+        if (!word.hasSuffix && nextExists) value = arguments[++index];
+        break;
+      case Value::OptionalWindow:
+        if (!word.hasSuffix && nextExists && !isOptionWord(arguments[index + 1])) value = arguments[++index];
+        break;
     }
-    if (name == "root") {
-      root = true;
-    } else if (name == "window") {
-      window = true;
-    } else if (name == "window-id") {
-      if (!value(text) || !readWindowId(text, invocation.targetWindow)) {
-        return failure("--window-id needs a window id (decimal or 0x hex), got \"" + text + "\"");
-      }
-      windowId = true;
-    } else if (name == "render") {
-      if (!value(text) || !readCount(text, std::numeric_limits<long>::max(), invocation.render.frames)) {
-        return failure("--render needs a frame count of 0 or more, got \"" + text + "\"");
-      }
-      render = true;
-    } else if (name == "size") {
-      if (!value(text) || !readSize(text, invocation.render.width, invocation.render.height)) {
-        return failure("--size needs WIDTHxHEIGHT with both above 0, got \"" + text + "\"");
-      }
-      renderOption = true;
-      sizeGiven = true;
-    } else if (name == "clock") {
-      long clock = 0;
-      if (!value(text) || !readCount(text, std::numeric_limits<long>::max(), clock)) {
-        return failure("--clock needs a time in whole seconds, got \"" + text + "\"");
-      }
-      invocation.render.clock = clock;
-      invocation.render.clockGiven = true;
-      renderOption = true;
-    } else if (name == "fps") {
-      long fps = 0;
-      if (!value(text) || !readCount(text, 1000, fps) || fps == 0) {
-        return failure("--fps needs a whole number of frames per second from 1 to 1000, got \"" + text + "\"");
-      }
-      invocation.render.framesPerSecond = static_cast<int>(fps);
-      renderOption = true;
-    } else if (name == "every") {
-      long every = 0;
-      if (!value(text) || !readCount(text, std::numeric_limits<int>::max(), every) || every == 0) {
-        return failure("--every needs a whole number above 0, got \"" + text + "\"");
-      }
-      invocation.render.every = static_cast<int>(every);
-      renderOption = true;
-    } else if (name == "trace") {
-      if (!value(invocation.render.tracePath) || invocation.render.tracePath.empty()) {
-        return failure("--trace needs a file name");
-      }
-      renderOption = true;
-    } else if (name == "frames") {
-      if (!value(invocation.render.framesFolder) || invocation.render.framesFolder.empty()) {
-        return failure("--frames needs a folder name");
-      }
-      renderOption = true;
-    } else if (name == "gallery") {
-      if (!value(invocation.galleryFolder) || invocation.galleryFolder.empty()) {
-        return failure("--gallery needs a folder name");
-      }
-      gallery = true;
-    } else if (name == "record") {
-      if (!value(invocation.recordPath) || invocation.recordPath.empty()) {
-        return failure("--record needs a file name");
-      }
-      record = true;
-    } else if (name == "seconds") {
-      long seconds = 0;
-      if (!value(text) || !readCount(text, 3600, seconds) || seconds == 0) {
-        return failure("--seconds needs a whole number of seconds from 1 to 3600, got \"" + text + "\"");
-      }
-      invocation.recordSeconds = static_cast<int>(seconds);
-      recordOption = true;
-    } else if (name == "order") {
-      if (!value(text) || (text != "random" && text != "turn")) {
-        return failure("--order needs \"random\" or \"turn\", got \"" + text + "\"");
-      }
-      invocation.overrides.pattern = text == "random" ? 1 : 0;
-    } else if (name == "background") {
-      const bool given = value(text);
-      const NamedBackground* chosen = nullptr;
-      for (const NamedBackground& background : kBackgrounds) {
-        if (given && text == background.name) chosen = &background;
-      }
-      if (chosen == nullptr) {
-        return failure("--background needs black, red, green, purple, blue or random, got \"" + text + "\"");
-      }
-      invocation.overrides.background = chosen->colour;
-    } else if (name == "comments" || name == "no-comments") {
-      invocation.overrides.showComments = name == "comments" ? 1 : 0;
-    } else {
-      return failure("unknown option: " + arguments[index]);
+    const Mode selects = word.rule->selects;
+    if (selects == Mode::Help || selects == Mode::Version) {
+      Invocation request;
+      request.mode = selects;
+      return request;
+    }
+    const std::string error = word.rule->apply(invocation, value);
+    if (!error.empty()) return failure(error);
+    if (selects == kModifier) {
+      modifiers.push_back(std::move(word));
+      continue;
+    }
+    if (modeRule != nullptr && !modesAgree(modeRule->selects, selects)) {
+      return failure(modeWord + " cannot be used with " + word.shown);
+    }
+    if (modeRule == nullptr || selects != Mode::Root) {
+      modeRule = word.rule;
+      modeWord = word.shown;
     }
   }
 
-  if (recordOption && !record) return failure("--seconds goes with --record");
-  if (record) {
-    if (render || !invocation.render.tracePath.empty() || !invocation.render.framesFolder.empty()) {
-      return failure("--record takes only --seconds, --size and --clock");
+  invocation.mode = modeRule != nullptr ? modeRule->selects : Mode::Configure;
+  const std::string chosen = modeRule != nullptr ? modeWord : modeName(Mode::Configure);
+  bool sizeGiven = false;
+  bool scaleGiven = false;
+  for (const Word& word : modifiers) {
+    if ((word.rule->belongsTo & modeBit(invocation.mode)) == 0) {
+      return failure(word.shown + " cannot be used with " + chosen + "; it goes with " +
+                     modesOf(word.rule->belongsTo));
     }
-    if (!sizeGiven) {
-      invocation.render.width = kRecordWidth;
-      invocation.render.height = kRecordHeight;
+    sizeGiven = sizeGiven || word.rule->apply == applySize;
+    scaleGiven = scaleGiven || word.rule->apply == applyScale;
+  }
+  if (invocation.displaySystem == DisplaySystem::Wayland && invocation.ownerWindow != 0) {
+    return failure("--wayland cannot be used with " + chosen + ":WINDOW, whose owner is an X11 window");
+  }
+  if ((modeBit(invocation.mode) & kHeadlessModes) != 0 && !scaleGiven) invocation.scale = 1;
+  if (invocation.mode == Mode::Record && !sizeGiven) {
+    invocation.render.width = kRecordWidth;
+    invocation.render.height = kRecordHeight;
+  }
+  if (invocation.render.clockGiven) {
+    constexpr std::int64_t kLatest = std::numeric_limits<std::time_t>::max();
+    if (invocation.render.clock > kLatest - clockSpan(invocation)) {
+      return failure("--clock " + std::to_string(invocation.render.clock) +
+                     " is too late: the run would end after the last time this system counts, " +
+                     std::to_string(kLatest));
     }
-    invocation.mode = Mode::Record;
-  } else if (render) {
-    invocation.mode = Mode::Render;
-  } else if (renderOption) {
-    return failure("--size, --clock, --fps, --trace, --frames and --every go with --render");
-  } else if (gallery) {
-    invocation.mode = Mode::Gallery;
-  } else if (windowId) {
-    invocation.mode = Mode::WindowId;
-  } else if (root) {
-    invocation.mode = Mode::Root;
-    if (screensaverWindow != nullptr && *screensaverWindow != '\0' &&
-        !readWindowId(screensaverWindow, invocation.targetWindow)) {
-      return failure(std::string("XSCREENSAVER_WINDOW is not a window id: ") + screensaverWindow);
-    }
-  } else if (window) {
-    invocation.mode = Mode::Window;
+  }
+  if (invocation.mode == Mode::Root && screensaverWindow != nullptr && *screensaverWindow != '\0' &&
+      !readWindowId(screensaverWindow, invocation.targetWindow)) {
+    return failure(std::string("XSCREENSAVER_WINDOW is not a window id: ") + screensaverWindow);
   }
   return invocation;
 }
@@ -314,8 +535,13 @@ const char* usageText() {
          "  --record FILE.gif [--seconds S] [--size WxH] [--clock T0]\n"
          "                    record S seconds (10) of the saver at WxH (640x480) as an\n"
          "                    animated GIF\n"
+         "  --size WxH        at most 16384 a side and 67108864 pixels (64 Mi) in all\n"
          "  --order random|turn, --background black|red|green|purple|blue|random,\n"
          "  --comments, --no-comments\n"
          "                    override the settings file for this run\n"
+         "  --scale auto|1|2|3|4\n"
+         "                    screen pixels to a pixel of the scene (live: auto, else 1)\n"
+         "  --x11, --wayland  use this window system (/s, --window, the dialog; --x11\n"
+         "                    also --root, --window-id and /p)\n"
          "  --help, --version\n";
 }

@@ -1,7 +1,7 @@
 // What the program was asked to do, read from its command line: the screen
 // saver switches (/s, /c[:N], /p N, /l N, /a N, none), the conventions of the
 // Linux screen-saver daemons (--root, --window-id, --window), and the
-// headless modes (--render, --gallery).
+// headless modes (--render, --gallery, --record).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,17 @@ enum class Mode {
   Error,       // `error` says what is wrong
 };
 
+// The window system a live mode or the dialog was told to use; Automatic
+// leaves the choice to the host.
+enum class DisplaySystem { Automatic, X11, Wayland };
+
+// How a word that starts with one dash or a slash is read. Linux: the long
+// options with one dash, the switches as a letter optionally followed by
+// ":" and an id, and any other such word refused. Windows: a command line
+// that does not start with "--" is one switch, chosen by its first letter
+// after "-" or "/", whatever follows it, as the Windows screen saver
+// settings pass it.
+enum class SwitchRule { Linux, Windows };
 
 struct Invocation {
   Mode mode = Mode::Configure;
@@ -42,12 +53,19 @@ struct Invocation {
   int recordSeconds = 10;
   // --order, --background, --comments / --no-comments, for this run only.
   SettingsOverrides overrides;
+  // --scale: device pixels to a scene pixel, 1 to 4, or 0 for what the
+  // screen suggests; 0 unless given for the live modes and the dialog, 1 for
+  // the headless modes.
+  int scale = 0;
+  // --x11 or --wayland.
+  DisplaySystem displaySystem = DisplaySystem::Automatic;
   std::string error;
 };
 
 // Reads the arguments after the program name. `screensaverWindow` is the
 // value of $XSCREENSAVER_WINDOW, or nullptr when it is unset.
-Invocation parseCommandLine(const std::vector<std::string>& arguments, const char* screensaverWindow);
+Invocation parseCommandLine(const std::vector<std::string>& arguments, const char* screensaverWindow,
+                            SwitchRule rule = SwitchRule::Linux);
 
 // The usage text printed by --help.
 const char* usageText();

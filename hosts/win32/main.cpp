@@ -31,7 +31,7 @@ HWND dialogOwner(const Invocation& invocation) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const std::vector<std::string> arguments(__argv + 1, __argv + __argc);
-  const Invocation invocation = parseCommandLine(arguments, nullptr);
+  const Invocation invocation = parseCommandLine(arguments, nullptr, SwitchRule::Windows);
   setRunOverrides(invocation.overrides);
   installGdiTextRenderer();
   switch (invocation.mode) {

@@ -38,6 +38,15 @@ done <<CASES
 255 --window-id 4000000
 255 --window-id nothing
 255 --frobnicate
+255 -sizes 10x10
+255 -screensaver-off
+255 --window --root
+255 --record x.gif --gallery y
+255 --record x.gif --fps 5
+255 --wayland --root
+255 --scale 5
+255 --render 1 --size 16384x16384
+255 --render 11 --clock 9223372036854775807
 0 /a
 0 -A 1234
 0 --help
@@ -53,6 +62,13 @@ kill "$window_pid"
 wait "$window_pid" 2>/dev/null
 sleep 0.2
 expect_exit 255 /p "$gone"
+
+# A command line that is not understood is refused the same way without a
+# display: before a window is grabbed or a display is opened.
+for arguments in "-sizes 10x10" "-screensaver-off" "--window-id 5 --wayland" "--render 5 --gallery g"; do
+  # shellcheck disable=SC2086
+  DISPLAY= expect_exit 255 $arguments
+done
 
 # No display at all, or one nobody serves: exit 1 with one line, before
 # anything else is tried.
