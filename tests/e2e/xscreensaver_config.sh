@@ -71,15 +71,17 @@ if [[ $(cat "$work/choices") != "$expected" ]]; then
   diff <(echo "$expected") "$work/choices" || true
 fi
 
-# Every command line runs: the program takes it (with a headless render on
-# top instead of a real window) and the background of the trace follows it.
+# Every command line runs: the program takes its options (with a headless
+# render in place of the hack's --root, as one run has one mode) and the
+# background of the trace follows them.
 declare -A colour=([black]="0, 0, 0" [red]="255, 0, 0" [green]="0, 128, 0" [purple]="255, 0, 255"
                    [blue]="0, 0, 255" [random]="128, 128, 128")
 printf '[Tazuneko]\nRGBR=0\nRGBG=0\nRGBB=255\n' >"$XDG_CONFIG_HOME/Tazuneko.ini"
 while read -r widget choice line; do
   read -ra args <<<"$line"
   trace=$work/$choice.jsonl
-  if ! "$binary" "${args[@]:1}" --render 1 --size 320x240 --clock 1000 --trace "$trace" 2>"$work/stderr"; then
+  [[ ${args[1]} == --root ]] || fail "'$line' does not run the hack with --root"
+  if ! "$binary" "${args[@]:2}" --render 1 --size 320x240 --clock 1000 --trace "$trace" 2>"$work/stderr"; then
     fail "'$line' is refused: $(cat "$work/stderr")"
     continue
   fi
