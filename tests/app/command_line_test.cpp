@@ -16,7 +16,7 @@ std::string describe(const Invocation& invocation) {
   const SettingsOverrides& overrides = invocation.overrides;
   out << "mode " << static_cast<int>(invocation.mode) << " owner " << invocation.ownerWindow
       << (invocation.ownerFromActive ? " active" : "") << " target " << invocation.targetWindow << " render "
-      << render.frames << ' ' << render.width << 'x' << render.height << " clock "
+      << render.frames << ' ' << render.width << 'x' << render.height << '/' << render.scale << " clock "
       << (render.clockGiven ? std::to_string(render.clock) : "now") << " fps " << render.framesPerSecond
       << " trace '" << render.tracePath << "' frames '" << render.framesFolder << "' every " << render.every
       << " gallery '" << invocation.galleryFolder << "' record '" << invocation.recordPath << "' "
@@ -188,7 +188,15 @@ TEST(CommandLine, HeadlessModesAndTheirOptions) {
        nullptr, L,
        expected(Mode::Render,
                 [](Invocation& i) {
-                  i.render = {100, 320, 240, true, 1000, 12, "t.jsonl", "f", 5};
+                  i.render.frames = 100;
+                  i.render.width = 320;
+                  i.render.height = 240;
+                  i.render.clockGiven = true;
+                  i.render.clock = 1000;
+                  i.render.framesPerSecond = 12;
+                  i.render.tracePath = "t.jsonl";
+                  i.render.framesFolder = "f";
+                  i.render.every = 5;
                 }),
        {}},
       {{"--render", "0"}, nullptr, L, expected(Mode::Render), {}},
