@@ -4,13 +4,14 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -19,6 +20,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+
+#include "hosts/qt_dialog/x11_dialog_window.h"
 
 namespace {
 
@@ -50,6 +54,16 @@ int scaleRounded(int value, int numerator, int denominator) {
   return static_cast<int>((product >= 0 ? product + half : product - half) / denominator);
 }
 
+// A radio button that takes a click anywhere in its control rectangle, also
+// right of its text, as the control's window does.
+class WholeRectangleRadioButton : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+
+ protected:
+  bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+};
+
 QAbstractButton* makeButton(const DialogControl& control, QWidget* parent) {
   const QString text = QString::fromUtf8(control.text);
   if (control.style & kAutoRadioButton) {
@@ -60,7 +74,7 @@ QAbstractButton* makeButton(const DialogControl& control, QWidget* parent) {
       pushLike->setAutoDefault(false);
       radio = pushLike;
     } else {
-      radio = new QRadioButton(text, parent);
+      radio = new WholeRectangleRadioButton(text, parent);
     }
     radio->setCheckable(true);
     // Exclusivity comes from the button group of the control's group.
@@ -80,18 +94,27 @@ Qt::WindowFlags dialogWindowFlags(std::uint32_t style) {
 }
 
 // Puts the dialog at the template's position, measured from the top left of
-// the owner's client area (of the screen when there is no owner), and keeps
-// it on the screen.
-void placeDialog(TemplateDialog& dialog, const DialogTemplate& dialogTemplate, QWindow* owner) {
+// the owner's client area, and keeps it on the owner's screen. Without an
+// owner the window manager places it: the dialog is marked as moved so that
+// it does not centre itself on the screen.
+void placeDialog(TemplateDialog& dialog, const DialogTemplate& dialogTemplate, unsigned long owner) {
+  const std::optional<QPoint> origin = clientOrigin(owner);
+  QScreen* screen = origin ? QGuiApplication::screenAt(*origin) : nullptr;
+  if (origin && screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) {
+    dialog.setAttribute(Qt::WA_Moved);
+    return;
+  }
   const QRect offset = dialogUnitsToPixels(dialog.baseUnits(), dialogTemplate.x, dialogTemplate.y, 0, 0);
-  QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
   const QRect available = screen->availableGeometry();
-  const QPoint origin = owner != nullptr ? owner->mapToGlobal(QPoint(0, 0)) : available.topLeft();
-  QPoint place = origin + offset.topLeft();
+  QPoint place = *origin + offset.topLeft();
   place.setX(std::clamp(place.x(), available.left(), std::max(available.left(), available.right() + 1 - dialog.width())));
   place.setY(std::clamp(place.y(), available.top(), std::max(available.top(), available.bottom() + 1 - dialog.height())));
   dialog.move(place);
+}
+
+bool isArrowKey(int key) {
+  return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
 }
 
 }  // namespace
@@ -152,6 +175,7 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialogTemplate, DialogProc 
       }
       const int id = control.id;
       connect(button, &QAbstractButton::clicked, this, [this, id] { sendCommand(id); });
+      button->installEventFilter(this);
       if (previous != nullptr) setTabOrder(previous, button);
       previous = button;
       widget = button;
@@ -167,6 +191,43 @@ QAbstractButton* TemplateDialog::button(int id) const {
     if (template_.controls[i].id == id) return qobject_cast<QAbstractButton*>(controls_[i]);
   }
   return nullptr;
+}
+
+bool TemplateDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (!isArrowKey(key->key()) || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+    return QDialog::eventFilter(watched, event);
+  }
+  const auto at = std::find(controls_.begin(), controls_.end(), watched);
+  if (at != controls_.end()) {
+    const bool forward = key->key() == Qt::Key_Right || key->key() == Qt::Key_Down;
+    moveInGroup(static_cast<std::size_t>(at - controls_.begin()), forward);
+  }
+  return true;
+}
+
+// The group of a control runs from the nearest control at or before it that
+// starts a group (the first control always does) up to the next one that
+// starts a group. The arrow keys go round it in template order, over the
+// controls that cannot take the focus (group boxes, hidden or disabled
+// controls), and an automatic radio button reached is checked as by a click.
+void TemplateDialog::moveInGroup(std::size_t from, bool forward) {
+  const auto& controls = template_.controls;
+  std::size_t first = from;
+  while (first > 0 && !(controls[first].style & kStartsGroup)) --first;
+  std::size_t end = from + 1;
+  while (end < controls.size() && !(controls[end].style & kStartsGroup)) ++end;
+  const std::size_t size = end - first;
+  for (std::size_t step = 1; step < size; ++step) {
+    const std::size_t offset = forward ? (from - first + step) % size : (from - first + size - step) % size;
+    QWidget* target = controls_[first + offset];
+    if (target->focusPolicy() == Qt::NoFocus || !target->isVisibleTo(this) || !target->isEnabled()) continue;
+    target->setFocus(Qt::OtherFocusReason);
+    auto* radio = qobject_cast<QAbstractButton*>(target);
+    if ((controls[first + offset].style & kAutoRadioButton) && radio != nullptr && !radio->isChecked()) radio->click();
+    return;
+  }
 }
 
 void TemplateDialog::initialize() {
@@ -203,7 +264,15 @@ void TemplateDialog::endDialog(int result) {
 
 void TemplateDialog::openDocument(const char* bareName) {
   const QString path = findDocument(QCoreApplication::applicationDirPath(), bareName);
-  if (!path.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  if (path.isEmpty()) return;
+  // The desktop's opener, started on its own with its output thrown away: a
+  // document that cannot be opened leaves the dialog silent.
+  QProcess opener;
+  opener.setProgram(QStringLiteral("xdg-open"));
+  opener.setArguments({QUrl::fromLocalFile(path).toString()});
+  opener.setStandardOutputFile(QProcess::nullDevice());
+  opener.setStandardErrorFile(QProcess::nullDevice());
+  opener.startDetached();
 }
 
 void TemplateDialog::reject() { sendCommand(kIdCancel); }
@@ -249,7 +318,12 @@ int runDialog(const DialogTemplate& dialogTemplate, DialogProc procedure, unsign
   if (ownerWindowId != 0) owner.reset(QWindow::fromWinId(static_cast<WId>(ownerWindowId)));
   dialog.winId();
   if (owner != nullptr) dialog.windowHandle()->setTransientParent(owner.get());
-  placeDialog(dialog, dialogTemplate, owner.get());
+  describeDialogWindow(dialog.winId(), dialog.windowTitle());
+  // The owner's end closes the dialog as Cancel does.
+  OwnerWatch ownerWatch(ownerWindowId, [&dialog] {
+    QMetaObject::invokeMethod(&dialog, [&dialog] { dialog.reject(); }, Qt::QueuedConnection);
+  });
+  placeDialog(dialog, dialogTemplate, ownerWindowId);
   dialog.initialize();
   if (dialog.hasEnded()) return dialog.result();
   return dialog.exec();

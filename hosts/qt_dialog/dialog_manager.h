@@ -52,6 +52,10 @@ class TemplateDialog : public QDialog, public DialogHost {
   void endDialog(int result) override;
   void openDocument(const char* bareName) override;
 
+  // The arrow keys on a control: to the next or previous control of its
+  // group, round its ends.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
   // Escape: the command of the Cancel button, as the dialog procedure decides
   // what closing means.
   void reject() override;
@@ -62,6 +66,7 @@ class TemplateDialog : public QDialog, public DialogHost {
 
  private:
   void sendCommand(int id);
+  void moveInGroup(std::size_t from, bool forward);
 
   const DialogTemplate& template_;
   DialogProc procedure_;

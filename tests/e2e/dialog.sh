@@ -1,7 +1,8 @@
 #!/bin/bash
 # The settings dialog under Xvfb, driven by real X input: its title, the
-# choices OK writes, Escape, a hand-edited settings file, the help button and
-# an owner window.
+# choices OK writes, Escape, a hand-edited settings file, the help button, an
+# owner window, the arrow keys within a group, clicks beside a radio
+# button's text and what the dialog tells the window manager.
 set -u
 
 : "${TAZUNEKO:?path of the tazuneko binary}"
@@ -48,6 +49,15 @@ click_control() {  # x y width height
 # Clicks the indicator of a radio button, at the left end of its rectangle.
 click_radio() {  # x y width height
   local px=$(( $(screen_x "$1") + 7 ))
+  local py=$(( top + ((2 * $2 + $4) * unit_y + 8) / 16 ))
+  xdotool mousemove "$px" "$py" click 1
+  sleep 0.2
+}
+
+# Clicks a radio button two pixels inside the right end of its rectangle,
+# right of its text.
+click_radio_right() {  # x y width height
+  local px=$(( $(screen_x $(( $1 + $3 ))) - 2 ))
   local py=$(( top + ((2 * $2 + $4) * unit_y + 8) / 16 ))
   xdotool mousemove "$px" "$py" click 1
   sleep 0.2
@@ -176,6 +186,107 @@ if open_dialog "$config" /c; then
   xdotool key Escape
   wait_for_dialog
   expect_equal "exit code of the owner dialog" 2 "$exit_code"
+fi
+
+# 6. The arrow keys go round a group in template order and check the radio
+# button they reach; Enter then presses OK.
+arrow_case() {  # name, settings file or "", clicked radio (x y w h), keys, expected settings
+  local name=$1 file=$2 expected=$8
+  config=$scratch/arrows-$name
+  mkdir -p "$config"
+  [ -n "$file" ] && printf '%s\n' "$file" >"$config/Tazuneko.ini"
+  if open_dialog "$config" /c; then
+    click_radio "$3" "$4" "$5" "$6"
+    # shellcheck disable=SC2086
+    xdotool key $7
+    sleep 0.2
+    xdotool key Return
+    wait_for_dialog
+    expect_equal "exit code after $name" 2 "$exit_code"
+    expect_equal "settings after $name" "$(printf '%s' "$expected")" "$(cat "$config/Tazuneko.ini" 2>/dev/null)"
+  fi
+}
+arrow_case black-right "" 14 62 21 10 Right $'[Tazuneko]\nDSP=1\nRGBR=255\nRGBG=0\nRGBB=0\nCOMM=0'
+arrow_case random-colour-right "" 63 74 45 11 Right $'[Tazuneko]\nDSP=1\nRGBR=0\nRGBG=0\nRGBB=0\nCOMM=0'
+arrow_case black-left "" 14 62 21 10 Left $'[Tazuneko]\nDSP=1\nRGBR=128\nRGBG=128\nRGBB=128\nCOMM=0'
+arrow_case hide-down "" 63 105 55 12 Down $'[Tazuneko]\nDSP=1\nRGBR=0\nRGBG=0\nRGBB=0\nCOMM=1'
+arrow_case in-turn-right "" 72 22 48 18 Right $'[Tazuneko]\nDSP=1\nRGBR=0\nRGBG=0\nRGBB=0\nCOMM=0'
+
+# 7. A click right of the text of 表示しない takes the click.
+config=$scratch/beside-text
+mkdir -p "$config"
+printf '[Tazuneko]\nDSP=1\nRGBR=0\nRGBG=0\nRGBB=0\nCOMM=1\n' >"$config/Tazuneko.ini"
+if open_dialog "$config" /c; then
+  click_radio_right 63 105 55 12  # 表示しない
+  xdotool key Return
+  wait_for_dialog
+  expect_equal "exit code after the click beside the text" 2 "$exit_code"
+  grep -qx 'COMM=0' "$config/Tazuneko.ini" || fail "a click right of 表示しない's text: $(cat "$config/Tazuneko.ini")"
+fi
+
+# 8. On the push buttons the arrows keep to OK and ｷｬﾝｾﾙ, which make up a
+# group: from OK, Right Right comes back to OK, and Enter presses it.
+config=$scratch/push-buttons
+mkdir -p "$config"
+if open_dialog "$config" /c; then
+  xdotool key Right Right
+  sleep 0.2
+  xdotool key Return
+  wait_for_dialog
+  expect_equal "exit code after Right Right on OK" 2 "$exit_code"
+  [ -e "$config/Tazuneko.ini" ] || fail "Right Right from OK left the focus off OK"
+fi
+
+# 9. /c:ID of a window at (300, 200): the dialog opens at the top left of
+# its client area, marked as a dialog that can be neither resized,
+# minimised nor maximised, and ends as Cancel when the window goes.
+test_window=${TAZUNEKO_BUILD_DIR:?path of the build folder}/tests/tazuneko_test_window
+"$test_window" 400x300+300+200 >"$scratch/owner-id" &
+owner_pid=$!
+stop_at_exit "$owner_pid"
+wait_until 20 test -s "$scratch/owner-id"
+owner=$(cat "$scratch/owner-id")
+config=$scratch/owned
+mkdir -p "$config"
+if [ -n "$owner" ] && open_dialog "$config" "/c:$owner"; then
+  expect_equal "top left of the owned dialog" "300,200" "$left,$top"
+  type=$(xprop -id "$window" _NET_WM_WINDOW_TYPE)
+  [[ $type == "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DIALOG"* ]] || fail "window type: $type"
+  # Motif hints: flags, functions, decorations. Functions: resize 0x2,
+  # minimise 0x8, maximise 0x10; decorations: resize handles 0x4, minimise
+  # 0x20, maximise 0x40.
+  read -r flags functions decorations _ < <(xprop -id "$window" _MOTIF_WM_HINTS | sed 's/^[^=]*= //; s/,//g')
+  (( (flags & 3) == 3 )) || fail "Motif hints give no functions or decorations: $flags"
+  (( (functions & 0x1A) == 0 && (functions & 0x20) != 0 )) || fail "Motif functions: $functions"
+  (( (decorations & 0x64) == 0 && (decorations & 0x8) != 0 )) || fail "Motif decorations: $decorations"
+  kill "$owner_pid"
+  wait "$owner_pid" 2>/dev/null
+  wait_for_dialog
+  expect_equal "exit code when the owner is destroyed" 2 "$exit_code"
+  [ -e "$config/Tazuneko.ini" ] && fail "the owner's end wrote the settings"
+fi
+
+# 10. In the C locale the legacy window name is compound text that a reader
+# in a Japanese-capable locale decodes to the title, and a help document that
+# cannot be opened leaves the dialog silent.
+config=$scratch/c-locale
+mkdir -p "$config"
+cat >"$scratch/bin/xdg-open" <<'HANDLER'
+#!/bin/sh
+echo "xdg-open: no method available for opening '$1'" >&2
+exit 3
+HANDLER
+if LANG=C LC_ALL=C PATH=$scratch/bin:$PATH open_dialog "$config" /c; then
+  expect_equal "WM_NAME under LANG=C" 'WM_NAME(COMPOUND_TEXT) = "絵文字Nuvel　Version1.00　"' \
+    "$(LC_ALL=C.UTF-8 xprop -id "$window" WM_NAME)"
+  expect_equal "_NET_WM_NAME under LANG=C" '_NET_WM_NAME(UTF8_STRING) = "絵文字Nuvel　Version1.00　"' \
+    "$(LC_ALL=C.UTF-8 xprop -id "$window" _NET_WM_NAME)"
+  click_control 131 131 41 25  # ヘルプ
+  sleep 1
+  xdotool key Escape
+  wait_for_dialog
+  expect_equal "exit code after a help that failed" 2 "$exit_code"
+  expect_equal "output of the dialog after a help that failed" "" "$(cat "$scratch/dialog.log")"
 fi
 
 finish "dialog: all checks passed"

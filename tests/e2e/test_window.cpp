@@ -1,7 +1,8 @@
 // A plain X11 window for the end-to-end tests, standing for the program
 // whose window a preview or a daemon hands to the saver. It prints its
 // window id in decimal and lives until it is killed, which takes the window
-// with it.
+// with it. Its size may carry a place on the screen, WIDTHxHEIGHT+X+Y, where
+// it stays when no window manager moves it.
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,8 +15,11 @@
 int main(int argc, char** argv) {
   int width = 0;
   int height = 0;
-  if (argc < 2 || std::sscanf(argv[1], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
-    std::fprintf(stderr, "usage: tazuneko_test_window WIDTHxHEIGHT [TITLE]\n");
+  int x = 0;
+  int y = 0;
+  const int fields = argc < 2 ? 0 : std::sscanf(argv[1], "%dx%d+%d+%d", &width, &height, &x, &y);
+  if ((fields != 2 && fields != 4) || width <= 0 || height <= 0) {
+    std::fprintf(stderr, "usage: tazuneko_test_window WIDTHxHEIGHT[+X+Y] [TITLE]\n");
     return 2;
   }
   const char* title = argc > 2 ? argv[2] : "Test Window";
@@ -28,7 +32,8 @@ int main(int argc, char** argv) {
   const xcb_window_t window = xcb_generate_id(connection);
   // Black, so that whatever the saver draws stands out against it.
   const std::uint32_t background = screen->black_pixel;
-  xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, static_cast<std::uint16_t>(width),
+  xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, static_cast<std::int16_t>(x),
+                    static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
                     static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                     XCB_CW_BACK_PIXEL, &background);
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,

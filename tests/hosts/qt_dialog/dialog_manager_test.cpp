@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <filesystem>
@@ -182,6 +183,57 @@ TEST_F(DialogManagerTest, OnlyOkCancelAndHelpAreInTheFocusChainInTemplateOrder) 
   press(Qt::Key_Backtab);
   EXPECT_EQ(QApplication::focusWidget(), button(kIdOk));
   EXPECT_TRUE(commands.empty());
+}
+
+// The arrow keys go round the group of the focused control in template
+// order, over the group boxes, and check the automatic radio button they
+// reach. OK and ｷｬﾝｾﾙ make one group; ヘルプ is alone in its group.
+TEST_F(DialogManagerTest, ArrowKeysGoRoundTheGroupInTemplateOrder) {
+  struct Case {
+    int from;
+    Qt::Key key;
+    int to;
+  };
+  const Case cases[] = {
+      {kIdBlack, Qt::Key_Right, kIdRed},          {kIdRed, Qt::Key_Down, kIdGreen},
+      {kIdRandomColour, Qt::Key_Right, kIdBlack}, {kIdBlack, Qt::Key_Left, kIdRandomColour},
+      {kIdGreen, Qt::Key_Up, kIdRed},             {kIdRandomOrder, Qt::Key_Right, kIdInTurn},
+      {kIdInTurn, Qt::Key_Down, kIdRandomOrder},  {kIdRandomOrder, Qt::Key_Left, kIdInTurn},
+      {kIdShowComments, Qt::Key_Right, kIdHideComments}, {kIdHideComments, Qt::Key_Right, kIdShowComments},
+      {kIdOk, Qt::Key_Right, kIdCancel},          {kIdCancel, Qt::Key_Down, kIdOk},
+      {kIdOk, Qt::Key_Up, kIdCancel},             {kIdHelp, Qt::Key_Right, kIdHelp},
+      {kIdHelp, Qt::Key_Left, kIdHelp},
+  };
+  showAndInitialize();
+  for (const Case& c : cases) {
+    button(c.from)->setFocus();
+    commands.clear();
+    const bool wasChecked = dialog.isButtonChecked(c.to);
+    press(c.key);
+    EXPECT_EQ(QApplication::focusWidget(), button(c.to)) << c.from << " " << c.key;
+    if (button(c.to)->isCheckable()) {
+      // A button that was checked already is not clicked again.
+      EXPECT_TRUE(dialog.isButtonChecked(c.to)) << c.from << " " << c.key;
+      EXPECT_EQ(commands, wasChecked ? std::vector<int>{} : std::vector<int>{c.to}) << c.from << " " << c.key;
+    } else {
+      EXPECT_TRUE(commands.empty()) << c.from << " " << c.key;
+    }
+  }
+  EXPECT_EQ(checkedIds(), (std::vector<int>{kIdInTurn, kIdRed, kIdShowComments}));
+}
+
+TEST_F(DialogManagerTest, ARadioButtonTakesAClickAnywhereInItsRectangle) {
+  showAndInitialize();
+  QWidget* hide = button(kIdHideComments);
+  const QPointF beside(hide->width() - 2, hide->height() / 2);
+  QMouseEvent down(QEvent::MouseButtonPress, beside, hide->mapToGlobal(beside), Qt::LeftButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QMouseEvent up(QEvent::MouseButtonRelease, beside, hide->mapToGlobal(beside), Qt::LeftButton, Qt::NoButton,
+                 Qt::NoModifier);
+  QApplication::sendEvent(hide, &down);
+  QApplication::sendEvent(hide, &up);
+  EXPECT_TRUE(dialog.isButtonChecked(kIdHideComments));
+  EXPECT_EQ(commands, std::vector<int>{kIdHideComments});
 }
 
 TEST_F(DialogManagerTest, EnterPressesOkUnlessAnotherPushButtonHasTheFocus) {
