@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/text.h"
 #include "hosts/win32/dib_section.h"
+#include "hosts/win32/wide_text.h"
 
 namespace {
 
@@ -38,15 +40,19 @@ void renderText(Surface* surface, int x, int y, const char* text, int length) {
   if (target.pixels == nullptr) return;
   TextCanvas& canvas = textCanvas();
   HDC dc = canvas.section.dc();
+  // The caption's bytes are code page 932 whatever the system's code page
+  // is; the scene's byte count says how many of them make the text.
+  const std::wstring wide = wideFromCp932(std::string_view(text, static_cast<std::size_t>(std::max(length, 0))));
+  const int units = static_cast<int>(wide.size());
   SIZE extent{};
-  GetTextExtentPoint32A(dc, text, length, &extent);
+  GetTextExtentPoint32W(dc, wide.c_str(), units, &extent);
   const Bitmap& held = canvas.section.bitmap();
   if (extent.cx <= 0 || extent.cy <= 0 ||
       !canvas.section.resize(std::max<int>(held.width, extent.cx), std::max<int>(held.height, extent.cy))) {
     return;
   }
   PatBlt(dc, 0, 0, extent.cx, extent.cy, BLACKNESS);
-  TextOutA(dc, 0, 0, text, length);
+  TextOutW(dc, 0, 0, wide.c_str(), units);
   GdiFlush();
   const ColourRef colour = surface->textColour;
   const Pixel ink = pixelFromRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);

@@ -1,24 +1,99 @@
-// The profile functions of the system: a bare file name is the file of that
-// name in the Windows folder, shared by every program that names it.
+// The profile functions of the system, on a file of the user's own: a bare
+// file name is the file of that name in %APPDATA%\Tazuneko, which every user
+// may write. Earlier versions kept it in the Windows folder, which a normal
+// user cannot write since Windows Vista; that file is still read while the
+// user has none of their own, and the first save makes the user's file.
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
+#include <string>
+
+#include "hosts/win32/wide_text.h"
 #include "platform/profile.h"
+
+namespace {
+
+constexpr const wchar_t* kSettingsFolder = L"\\Tazuneko";
+
+bool isBareName(const char* fileName) {
+  for (const char* at = fileName; *at != '\0'; ++at) {
+    if (*at == '\\' || *at == '/' || *at == ':') return false;
+  }
+  return true;
+}
+
+// %APPDATA%\Tazuneko, or empty when the system names no such folder.
+std::wstring userFolder() {
+  PWSTR roaming = nullptr;
+  std::wstring folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &roaming))) {
+    folder = std::wstring(roaming) + kSettingsFolder;
+  }
+  CoTaskMemFree(roaming);
+  return folder;
+}
+
+std::wstring userPath(const char* fileName) {
+  if (!isBareName(fileName)) return wideFromCp932(fileName);
+  const std::wstring folder = userFolder();
+  return folder.empty() ? std::wstring() : folder + L"\\" + wideFromCp932(fileName);
+}
+
+std::wstring windowsFolderPath(const char* fileName) {
+  wchar_t folder[MAX_PATH];
+  const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  return std::wstring(folder, length) + L"\\" + wideFromCp932(fileName);
+}
+
+bool fileExists(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The file to read: the user's own, else the one an earlier version left in
+// the Windows folder, else the user's (which gives the defaults).
+std::wstring readPath(const char* fileName) {
+  const std::wstring own = userPath(fileName);
+  if (isBareName(fileName) && !fileExists(own)) {
+    const std::wstring legacy = windowsFolderPath(fileName);
+    if (!legacy.empty() && fileExists(legacy)) return legacy;
+  }
+  return own;
+}
+
+}  // namespace
+
+std::string profilePath(const char* fileName) { return utf8From(userPath(fileName)); }
 
 std::int32_t getPrivateProfileInt(const char* section, const char* key, std::int32_t defaultValue,
                                   const char* fileName) {
-  return static_cast<std::int32_t>(GetPrivateProfileIntA(section, key, defaultValue, fileName));
+  const std::wstring path = readPath(fileName);
+  if (path.empty()) return defaultValue;
+  return static_cast<std::int32_t>(
+      GetPrivateProfileIntW(wideFromCp932(section).c_str(), wideFromCp932(key).c_str(), defaultValue, path.c_str()));
 }
 
 void getPrivateProfileInts(const char* section, const ProfileIntKey* keys, std::size_t count,
                            const char* fileName) {
+  const std::wstring path = readPath(fileName);
+  if (path.empty()) return;
+  const std::wstring wideSection = wideFromCp932(section);
   for (std::size_t index = 0; index < count; ++index) {
-    *keys[index].value = getPrivateProfileInt(section, keys[index].key, *keys[index].value, fileName);
+    *keys[index].value = static_cast<std::int32_t>(GetPrivateProfileIntW(
+        wideSection.c_str(), wideFromCp932(keys[index].key).c_str(), *keys[index].value, path.c_str()));
   }
 }
 
 void writePrivateProfileStrings(const char* section, const ProfileKeyValue* pairs, std::size_t count,
                                 const char* fileName) {
+  const std::wstring path = userPath(fileName);
+  if (path.empty()) return;
+  if (isBareName(fileName)) CreateDirectoryW(userFolder().c_str(), nullptr);
+  const std::wstring wideSection = wideFromCp932(section);
   for (std::size_t index = 0; index < count; ++index) {
-    WritePrivateProfileStringA(section, pairs[index].key, pairs[index].value, fileName);
+    WritePrivateProfileStringW(wideSection.c_str(), wideFromCp932(pairs[index].key).c_str(),
+                               wideFromCp932(pairs[index].value).c_str(), path.c_str());
   }
 }

@@ -1,11 +1,14 @@
 #!/bin/bash
 # Tazuneko.scr under Wine and Xvfb: cross-builds the Windows program (kept in
 # the build folder between runs, like its Wine prefix), then drives it with
-# real X input: /s draws the scene and ends on a 5-pixel move but not on a
-# 4-pixel one, and on a key; /c shows dialog 2003 and writes the choices to
-# Tazuneko.ini in the Windows folder, where /s finds them; bad switches end
-# with -1; and the frames it composes equal the Linux build's outside the
-# caption texts. The screenshots stay in the build folder for a look.
+# real X input: /c shows dialog 2003 with its Japanese title under an English
+# and a Japanese locale and writes the choices to the user's own
+# %APPDATA%\Tazuneko\Tazuneko.ini, never to the Windows folder, reading an
+# old file there while the user has none; /s draws the scene and ends on a
+# 5-pixel move but not on a 4-pixel one, on a key, and on a suspend but not
+# on a battery-status change; bad switches end with -1; and the frames it
+# composes equal the Linux build's outside the caption texts. The
+# screenshots stay in the build folder for a look.
 set -u
 
 : "${TAZUNEKO:?path of the Linux tazuneko binary}"
@@ -25,6 +28,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export LOCPATH=$wine_dir/locale
 export DISPLAY=$display
 
+# The Windows path of a folder on the Linux side.
+windows_path() { echo "Z:${1//\//\\}"; }
+
 # The Wine server outlives the programs it ran: it is stopped before Xvfb.
 on_cleanup() {
   if [ -d "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null; fi
@@ -40,13 +46,21 @@ if ! { cmake -S "$TAZUNEKO_SOURCE_DIR" -B "$win_build" -G Ninja \
   exit 1
 fi
 scr=$win_build/hosts/win32/Tazuneko.scr
+# The stand-in for the system's power events.
+power_event=$win_build/windows_power_event.exe
+x86_64-w64-mingw32-g++ -O1 -static -o "$power_event" "$TAZUNEKO_SOURCE_DIR/tests/e2e/windows_power_event.cpp" ||
+  { echo "cannot build the power event helper" >&2; exit 1; }
 echo "cross build: $((SECONDS - started)) s"
 
 mkdir -p "$screenshots"
-if [ ! -d "$LOCPATH/ja_JP.UTF-8" ]; then
-  mkdir -p "$LOCPATH"
-  localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8" || { echo "cannot make the ja_JP.UTF-8 locale" >&2; exit 1; }
-fi
+# The Japanese locale makes code page 932 the system's; the English one 1252.
+for locale in ja_JP en_US; do
+  if [ ! -d "$LOCPATH/$locale.UTF-8" ]; then
+    mkdir -p "$LOCPATH"
+    localedef -i "$locale" -f UTF-8 "$LOCPATH/$locale.UTF-8" ||
+      { echo "cannot make the $locale.UTF-8 locale" >&2; exit 1; }
+  fi
+done
 export LC_ALL=ja_JP.UTF-8
 
 start_xvfb "$display" 1024x768
@@ -60,12 +74,24 @@ if [ ! -f "$WINEPREFIX/.tazuneko-ready" ]; then
   wineserver -w
   touch "$WINEPREFIX/.tazuneko-ready"
 fi
+# The Japanese fonts of the dialog and of the captions, as a Windows with its
+# Japanese fonts installed has them, whatever the locale: Wine itself would
+# only find a Japanese font for them under a Japanese locale.
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"ＭＳ Ｐゴシック"="IPAPGothic"\r\n"ＭＳ ゴシック"="IPAGothic"\r\n' |
+  iconv -f UTF-8 -t UTF-16 >"$scratch/fonts.reg"
+wine regedit /S "$(windows_path "$scratch/fonts.reg")" >/dev/null 2>&1
 echo "prefix ready: $((SECONDS - started)) s"
-ini=$WINEPREFIX/drive_c/windows/Tazuneko.ini
-rm -f "$ini"
+# The user's own settings file, and the one earlier versions kept in the
+# Windows folder.
+ini=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tazuneko/Tazuneko.ini
+old_ini=$WINEPREFIX/drive_c/windows/Tazuneko.ini
+rm -f "$ini" "$old_ini"
 
-# The Windows path of a folder on the Linux side.
-windows_path() { echo "Z:${1//\//\\}"; }
+# The settings file's lines on one line.
+settings_of() {  # file
+  tr -d '\r' <"$1" 2>/dev/null | tr '\n' ' ' | sed 's/ $//'
+}
+
 
 # Starts the program with the given arguments in the background.
 start_scr() {
@@ -119,17 +145,49 @@ click_control() {  # x y width height, in dialog units
   sleep 0.3
 }
 
+# With no settings file anywhere, Return (OK is the default button) writes
+# the defaults to the user's file; the dialog reads the same under an English
+# locale, where the system's code page has no Japanese.
+for locale in en_US ja_JP; do
+  rm -f "$ini"
+  LC_ALL=$locale.UTF-8 open_dialog /c || continue
+  expect_equal "dialog title under $locale" "絵文字Nuvel　Version1.00　" "$(xdotool getwindowname "$window")"
+  # The client area: Wine draws the frame, whose close box differs by a pixel or two.
+  import -window root -crop "$((WIDTH - 6))x$((HEIGHT - 25))+$client_left+$client_top" +repage \
+    "$screenshots/dialog-$locale.png"
+  xdotool key Return
+  wait_exit 5
+  expect_equal "dialog exit code after Return under $locale" 2 "$code"
+  expect_equal "settings after Return under $locale" "[Tazuneko] DSP=1 RGBR=0 RGBG=0 RGBB=0 COMM=0" "$(settings_of "$ini")"
+  [ -e "$old_ini" ] && fail "the dialog wrote into the Windows folder under $locale"
+done
+# Every text of the dialog, not only its title, is the same under both.
+differing=$(compare -metric AE "$screenshots/dialog-en_US.png" "$screenshots/dialog-ja_JP.png" null: 2>&1)
+expect_equal "pixels of the dialog that differ between the locales" 0 "$differing"
+
+# An old file in the Windows folder is what the dialog shows while the user
+# has no file of their own; OK then makes the user's file and leaves the old
+# one alone.
+rm -f "$ini"
+printf '[Tazuneko]\r\nDSP=0\r\nRGBR=0\r\nRGBG=0\r\nRGBB=255\r\nCOMM=1\r\n' >"$old_ini"
+cp "$old_ini" "$scratch/old.ini"
 if open_dialog /c; then
-  expect_equal "dialog title" "絵文字Nuvel　Version1.00　" "$(xdotool getwindowname "$window")"
-  import -window root "$screenshots/dialog.png"
+  xdotool key Return
+  wait_exit 5
+  expect_equal "settings taken from the Windows folder" "[Tazuneko] DSP=0 RGBR=0 RGBG=0 RGBB=255 COMM=1" \
+    "$(settings_of "$ini")"
+  cmp -s "$scratch/old.ini" "$old_ini" || fail "OK changed the file in the Windows folder"
+fi
+rm -f "$old_ini"
+
+if open_dialog /c; then
   click_control 72 22 48 18    # 順番
   click_control 39 74 21 10    # 紫
   click_control 14 105 42 12   # 表示する
   click_control 131 12 40 17   # OK
   wait_exit 5
   expect_equal "dialog exit code after OK" 2 "$code"
-  expect_equal "settings after OK" "[Tazuneko] DSP=0 RGBR=255 RGBG=0 RGBB=255 COMM=1" \
-    "$(tr -d '\r' <"$ini" 2>/dev/null | tr '\n' ' ' | sed 's/ $//')"
+  expect_equal "settings after OK" "[Tazuneko] DSP=0 RGBR=255 RGBG=0 RGBB=255 COMM=1" "$(settings_of "$ini")"
 fi
 if [ -f "$ini" ] && open_dialog -C; then
   cp "$ini" "$scratch/before.ini"
@@ -193,6 +251,23 @@ else
   xdotool key space
   wait_exit 5
   expect_equal "saver after a key" 0 "$code"
+fi
+# A change of battery status or of a power setting leaves the saver running;
+# the suspend ends it.
+start_scr /s
+window=$(wait_window '^Screen Saver$')
+if [ -z "$window" ]; then
+  fail "no full-screen saver window for the power events"
+else
+  wait_for_purple_screen
+  for event in 0x000A 0x8013; do
+    wine "$power_event" "$event" || fail "cannot post power event $event"
+    wait_exit 1
+    expect_equal "saver after power event $event" "still running" "$code"
+  done
+  wine "$power_event" 0x0004 || fail "cannot post the suspend"
+  wait_exit 5
+  expect_equal "saver after the suspend" 0 "$code"
 fi
 echo "saver runs done: $((SECONDS - started)) s"
 
