@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <limits>
 
+#include "config/named_colours.h"
 #include "saver/scene_limits.h"
 
 namespace {
@@ -169,24 +171,17 @@ std::string applyOrder(Invocation& invocation, const std::string& text) {
   return {};
 }
 
-// The background choices of the settings dialog, by name.
-struct NamedBackground {
-  const char* name;
-  Colour colour;
-};
-constexpr NamedBackground kBackgrounds[] = {
-    {"black", {0, 0, 0}},     {"red", {255, 0, 0}},  {"green", {0, 128, 0}},
-    {"purple", {255, 0, 255}}, {"blue", {0, 0, 255}}, {"random", {128, 128, 128}},
-};
-
 std::string applyBackground(Invocation& invocation, const std::string& text) {
-  for (const NamedBackground& background : kBackgrounds) {
-    if (text == background.name) {
-      invocation.overrides.background = background.colour;
+  std::string names;
+  for (std::size_t i = 0; i < std::size(kNamedBackgrounds); ++i) {
+    if (text == kNamedBackgrounds[i].name) {
+      invocation.overrides.background = kNamedBackgrounds[i].colour;
       return {};
     }
+    if (i > 0) names += i + 1 == std::size(kNamedBackgrounds) ? " or " : ", ";
+    names += kNamedBackgrounds[i].name;
   }
-  return "--background needs black, red, green, purple, blue or random, got " + quoted(text);
+  return "--background needs " + names + ", got " + quoted(text);
 }
 
 std::string applyComments(Invocation& invocation, const std::string&) {

@@ -1,34 +1,25 @@
 #include "config/configure_dialog.h"
 
+#include <iterator>
+
+#include "config/named_colours.h"
 #include "config/settings.h"
 #include "resources/dialog_template.h"
 
 namespace {
 
-struct ColourButton {
-  int id;
-  Colour colour;
-};
-
-// The colour buttons and the colours they stand for. OK asks only the first
-// five, in this order: the random button and a colour set with nothing
-// checked both give the random background.
-constexpr ColourButton kColourButtons[] = {
-    {kIdBlack, {0, 0, 0}},
-    {kIdRed, {255, 0, 0}},
-    {kIdGreen, {0, 128, 0}},
-    {kIdPurple, {255, 0, 255}},
-    {kIdBlue, {0, 0, 255}},
-    {kIdRandomColour, {128, 128, 128}},
-};
+// The colour buttons, each standing for the named background of the same
+// place. OK asks only the first five, in this order: the random button and a
+// colour set with nothing checked both give the random background.
+constexpr int kColourButtonIds[] = {kIdBlack, kIdRed, kIdGreen, kIdPurple, kIdBlue, kIdRandomColour};
+static_assert(std::size(kColourButtonIds) == std::size(kNamedBackgrounds));
 constexpr int kAskedColourButtons = 5;
-constexpr Colour kRandomBackground{128, 128, 128};
 
 void showSettings(DialogWindow* dialog, const Settings& settings) {
   checkDlgButton(dialog, settings.pattern == 1 ? kIdRandomOrder : kIdInTurn, true);
-  for (const ColourButton& button : kColourButtons) {
-    if (settings.background == button.colour) {
-      checkDlgButton(dialog, button.id, true);
+  for (std::size_t i = 0; i < std::size(kColourButtonIds); ++i) {
+    if (settings.background == kNamedBackgrounds[i].colour) {
+      checkDlgButton(dialog, kColourButtonIds[i], true);
     }
   }
   checkDlgButton(dialog, settings.showComments == 1 ? kIdShowComments : kIdHideComments, true);
@@ -39,8 +30,8 @@ Settings chosenSettings(DialogWindow* dialog) {
   settings.pattern = isDlgButtonChecked(dialog, kIdRandomOrder) == 1 ? 1 : 0;
   settings.background = kRandomBackground;
   for (int i = 0; i < kAskedColourButtons; ++i) {
-    if (isDlgButtonChecked(dialog, kColourButtons[i].id) == 1) {
-      settings.background = kColourButtons[i].colour;
+    if (isDlgButtonChecked(dialog, kColourButtonIds[i]) == 1) {
+      settings.background = kNamedBackgrounds[i].colour;
     }
   }
   settings.showComments = isDlgButtonChecked(dialog, kIdShowComments) == 1 ? 1 : 0;

@@ -1,12 +1,11 @@
 // The saver window procedure and the frame loop: the scene is built at
 // creation, every paint composes exactly one frame off screen and copies it
 // to the window, the timer asks for the next paint and moves the wobble.
+#include "config/named_colours.h"
 #include "config/run_overrides.h"
 #include "saver/saver.h"
 
 namespace {
-
-constexpr std::int32_t kRandomBackgroundRed = 128;
 
 Frame beginFrame(Window* window, SaverScene& scene) {
   Frame frame;
@@ -40,7 +39,7 @@ void createScene(Window* window, SaverScene& scene) {
   const Colour& stored = scene.settings.background;
   scene.currentColour = stored;
   scene.targetColour = stored;
-  scene.randomColour = stored.red == kRandomBackgroundRed;
+  scene.randomColour = isRandomBackground(stored);
   scene.nextInOrder = 0;
   scene.currentEmoji = -1;
   scene.phase = ShowPhase::Gathering;

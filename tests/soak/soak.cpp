@@ -20,6 +20,7 @@
 
 #include <QGuiApplication>
 
+#include "config/named_colours.h"
 #include "config/run_overrides.h"
 #include "hosts/headless/offscreen_window.h"
 #include "hosts/qt_text/text_renderer.h"
@@ -33,7 +34,6 @@ namespace {
 
 constexpr int kFramesPerSecond = 11;
 constexpr Colour kFixedColour{255, 0, 255};
-constexpr Colour kRandomMarker{128, 128, 128};
 // A picture is chosen with one chance in two per clock second; a wait of
 // this many seconds would take a fault, not bad luck.
 constexpr long kIdleSecondsBound = 64;
@@ -151,7 +151,7 @@ class Checker {
     for (int channel : {current.red, current.green, current.blue, target.red, target.green, target.blue}) {
       if (channel < 0 || channel > 255) fail("a colour channel is out of 0 to 255", channel);
     }
-    if (!(target == kRandomMarker)) {
+    if (!(target == kRandomBackground)) {
       for (int channel : {target.red, target.green, target.blue}) {
         if (channel != 0 && channel != 128 && channel != 255) fail("a target channel is not 0, 128 or 255", channel);
       }
@@ -230,7 +230,7 @@ void runSoak(long frames, int width, int height, const Mode& mode, std::int64_t 
   const std::string run = std::to_string(width) + "x" + std::to_string(height) + " " + mode.name();
   SettingsOverrides overrides;
   overrides.pattern = mode.randomOrder ? 1 : 0;
-  overrides.background = mode.randomColour ? kRandomMarker : kFixedColour;
+  overrides.background = mode.randomColour ? kRandomBackground : kFixedColour;
   overrides.showComments = mode.comments ? 1 : 0;
   setRunOverrides(overrides);
 
