@@ -1,5 +1,7 @@
 #pragma once
 
+#include "saver/emoji_layouts.h"
+
 // The caption of one emoji picture: its name and a joke comment, both held as
 // code-page-932 bytes.
 struct CaptionEntry {
@@ -7,5 +9,6 @@ struct CaptionEntry {
   char comment[100];  // code-page-932 bytes, zero-terminated
 };
 
-// The captions of the 33 pictures, indexed by EmojiId.
-extern const CaptionEntry CaptionTable[33];
+// The captions of the pictures, indexed by EmojiId. The build makes the table
+// from the UTF-8 texts in resources/captions/captions.tsv.
+extern const CaptionEntry CaptionTable[kEmojiCount];

@@ -4,7 +4,15 @@
 
 #include "saver/scene.h"
 
+// How far the name moves down in every frame it is drawn.
+constexpr int kCaptionStep = 10;
+
+// The lowest captionY at which the name still comes down: five tiles above
+// the middle of the screen. Once the name is below it the picture rests; the
+// comment is drawn from 11 pixels above it on.
+int captionRestHeight(const SaverScene& scene);
+
 // Draws the name of `emoji` at (captionX, captionY) and, when comments are on
 // and the name is low enough, the comment at its fixed place; then moves
-// captionY 10 pixels down, on every call.
+// captionY kCaptionStep pixels down, on every call.
 void drawCaption(SaverScene& scene, Frame& frame, int emoji);

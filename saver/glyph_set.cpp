@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "resources/glyph_art.h"
 #include "saver/saver.h"
 #include "saver/tile_glyphs.h"
 
@@ -22,10 +23,6 @@ constexpr GlyphResourceRun kGlyphResourceRuns[] = {
 constexpr GlyphId kFirstGlyph = 1;
 constexpr GlyphId kLastGlyph = 80;
 
-// Glyphs whose bitmaps are 12 pixels wide; their tiles are drawn in a
-// 12-pixel box.
-constexpr bool isHalfWidthGlyph(GlyphId glyph) { return (glyph >= 36 && glyph <= 49) || glyph == 64 || glyph == 68; }
-
 // Two groups of tiles whose drawn box differs from their bitmap's width: a
 // wide ring squeezed into a half-width box, and a half-width slash in a
 // full-width box.
@@ -37,18 +34,25 @@ constexpr bool contains(const int (&tiles)[N], int tile) {
   return std::find(std::begin(tiles), std::end(tiles), tile) != std::end(tiles);
 }
 
+// The number of the resource that holds `glyph`, or 0 outside 1 to 80.
+int glyphResourceNumber(GlyphId glyph) {
+  for (const GlyphResourceRun& run : kGlyphResourceRuns) {
+    if (glyph >= run.first && glyph <= run.last) return run.firstResource + (glyph - run.first);
+  }
+  return 0;
+}
+
 }  // namespace
+
+bool isHalfWidthGlyph(GlyphId glyph) { return glyphArtWidth(glyphResourceNumber(glyph)) == kTileSize / 2; }
 
 const char* glyphResourceName(GlyphId glyph) {
   static char names[kGlyphSlots][16];
-  for (const GlyphResourceRun& run : kGlyphResourceRuns) {
-    if (glyph >= run.first && glyph <= run.last) {
-      char* name = names[glyph];
-      std::snprintf(name, sizeof names[0], "IDB_BITMAP%03d", run.firstResource + (glyph - run.first));
-      return name;
-    }
-  }
-  return nullptr;
+  const int number = glyphResourceNumber(glyph);
+  if (number == 0) return nullptr;
+  char* name = names[glyph];
+  std::snprintf(name, sizeof names[0], "IDB_BITMAP%03d", number);
+  return name;
 }
 
 void resetTilesAndGlyphs(SaverScene& scene) {

@@ -42,6 +42,9 @@ void releaseGlyphSet(SaverScene& scene);
 void drawPictureTile(SaverScene& scene, Frame& frame, int tile);
 // The resource name of a glyph ("IDB_BITMAP001"), or nullptr outside 1 to 80.
 const char* glyphResourceName(GlyphId glyph);
+// True for a glyph whose art is 12 pixels wide: its tiles are drawn in a
+// 12-pixel box, apart from the exceptions assignGlyphs knows.
+bool isHalfWidthGlyph(GlyphId glyph);
 
 // Steps of a frame.
 void paintBackground(SaverScene& scene, Frame& frame);

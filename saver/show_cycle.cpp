@@ -9,7 +9,6 @@ namespace {
 
 constexpr int kFlightStep = 10;
 constexpr int kRestFrames = 10;
-constexpr int kCaptionStep = 10;
 
 // A burst velocity component from one draw: leftward and upward speeds are
 // 6 to 10, rightward and downward ones 5 to 9, never 0.
@@ -112,8 +111,7 @@ void gatherPass(SaverScene& scene, Frame& frame) {
 
 void assembledStep(SaverScene& scene, Frame& frame) {
   drawCaption(scene, frame, scene.currentEmoji);
-  const int limit = scene.screenHeight / 2 - 5 * scene.tileHeight;
-  if (scene.captionY <= limit) return;
+  if (scene.captionY <= captionRestHeight(scene)) return;
   ++scene.holdFrames;
   if (scene.holdFrames < kRestFrames) {
     scene.captionY -= kCaptionStep;

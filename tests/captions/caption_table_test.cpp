@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
-// This file is compiled with the code-page-932 execution character set like
-// the table itself, so the expected texts are u8 literals, which stay UTF-8.
+// The expected texts are u8 literals, UTF-8 whatever the compiler's
+// execution character set.
 
 namespace {
 
@@ -18,7 +21,7 @@ struct ExpectedCaption {
   std::size_t commentBytes;
 };
 
-constexpr ExpectedCaption kExpected[33] = {
+constexpr ExpectedCaption kExpected[kEmojiCount] = {
     {u8"ピカチュウ", u8"ピカァ～", 10, 8},
     {u8"熱帯魚", u8"ラポネルの歌にもあったかな？", 6, 28},
     {u8"きかんしゃ", u8"走っているの見たことないな", 10, 26},
@@ -76,7 +79,7 @@ std::string decodeCodePage932(const char* bytes) {
 }
 
 TEST(CaptionTable, TextsHaveTheirCodePage932ByteCounts) {
-  for (int emoji = 0; emoji < 33; ++emoji) {
+  for (int emoji = 0; emoji < kEmojiCount; ++emoji) {
     SCOPED_TRACE(emoji);
     EXPECT_EQ(std::strlen(CaptionTable[emoji].name), kExpected[emoji].nameBytes);
     EXPECT_EQ(std::strlen(CaptionTable[emoji].comment), kExpected[emoji].commentBytes);
@@ -84,7 +87,7 @@ TEST(CaptionTable, TextsHaveTheirCodePage932ByteCounts) {
 }
 
 TEST(CaptionTable, TextsDecodeToTheirJapanese) {
-  for (int emoji = 0; emoji < 33; ++emoji) {
+  for (int emoji = 0; emoji < kEmojiCount; ++emoji) {
     SCOPED_TRACE(emoji);
     EXPECT_EQ(decodeCodePage932(CaptionTable[emoji].name), asString(kExpected[emoji].name));
     EXPECT_EQ(decodeCodePage932(CaptionTable[emoji].comment), asString(kExpected[emoji].comment));
@@ -117,6 +120,47 @@ TEST(CaptionTable, SpecialCharactersHaveTheirCodePage932Bytes) {
     EXPECT_EQ(static_cast<unsigned char>(text[character.offset]), character.code >> 8);
     EXPECT_EQ(static_cast<unsigned char>(text[character.offset + 1]), character.code & 0xFF);
   }
+}
+
+std::string hexOf(const char* bytes, std::size_t count) {
+  std::string hex;
+  for (std::size_t index = 0; index < count; ++index) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(bytes[index]));
+    hex += pair;
+  }
+  return hex;
+}
+
+// Every byte of an entry against the golden file made from the table as it
+// stood before its texts moved to a data file: each text, then zeros to the
+// end of its field.
+TEST(CaptionTable, BytesMatchTheGoldenFile) {
+  std::ifstream golden(TAZUNEKO_SOURCE_DIR "/tests/captions/data/caption_bytes.txt");
+  ASSERT_TRUE(golden) << "cannot read the golden file";
+  int emoji = 0;
+  for (std::string line; std::getline(golden, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    ASSERT_LT(emoji, kEmojiCount) << "more golden lines than pictures";
+    SCOPED_TRACE(emoji);
+    std::istringstream fields(line);
+    int number = -1;
+    std::string name;
+    std::string comment;
+    fields >> number >> name >> comment;
+    EXPECT_EQ(number, emoji);
+    const CaptionEntry& entry = CaptionTable[emoji];
+    const std::size_t nameBytes = name.size() / 2;
+    const std::size_t commentBytes = comment.size() / 2;
+    EXPECT_EQ(hexOf(entry.name, nameBytes), name);
+    EXPECT_EQ(hexOf(entry.comment, commentBytes), comment);
+    EXPECT_EQ(hexOf(entry.name + nameBytes, sizeof entry.name - nameBytes),
+              std::string(2 * (sizeof entry.name - nameBytes), '0'));
+    EXPECT_EQ(hexOf(entry.comment + commentBytes, sizeof entry.comment - commentBytes),
+              std::string(2 * (sizeof entry.comment - commentBytes), '0'));
+    ++emoji;
+  }
+  EXPECT_EQ(emoji, kEmojiCount);
 }
 
 }  // namespace

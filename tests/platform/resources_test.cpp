@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/raster.h"
+#include "resources/glyph_art.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ std::string resourceName(int number) {
   std::snprintf(name, sizeof name, "IDB_BITMAP%03d", number);
   return name;
 }
-
-bool isHalfWidthResource(int number) { return (number >= 101 && number <= 115) || number == 118; }
 
 std::vector<int> allResourceNumbers() {
   std::vector<int> numbers;
@@ -37,7 +36,7 @@ TEST(GlyphResourcesTest, EveryResourceIsAFourBitBitmapOfItsSize) {
     SCOPED_TRACE(resourceName(number));
     const ResourceEntry* entry = findResource(programResources(), resourceName(number).c_str());
     ASSERT_NE(entry, nullptr);
-    const int width = isHalfWidthResource(number) ? 12 : 24;
+    const int width = glyphArtWidth(number);
     ASSERT_EQ(entry->size, width == 24 ? 392u : 296u);
     const std::uint8_t* d = entry->data;
     auto u32 = [&](int at) { return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | static_cast<unsigned>(d[at + 3]) << 24; };

@@ -28,14 +28,14 @@ TEST(HelpDocumentTest, TheGalleryShowsEveryPictureWithItsCaption) {
   int expected = 0;
   for (auto match = std::sregex_iterator(page.begin(), page.end(), figure); match != std::sregex_iterator();
        ++match, ++expected) {
-    ASSERT_LT(expected, 33);
+    ASSERT_LT(expected, kEmojiCount);
     EXPECT_EQ(std::stoi((*match)[1]), expected);
     EXPECT_EQ(std::stoi((*match)[2]), expected);
     EXPECT_EQ((*match)[3], utf8(CaptionTable[expected].name));
     EXPECT_EQ((*match)[4], utf8(CaptionTable[expected].name));
     EXPECT_EQ((*match)[5], utf8(CaptionTable[expected].comment));
   }
-  EXPECT_EQ(expected, 33);
+  EXPECT_EQ(expected, kEmojiCount);
 }
 
 TEST(HelpDocumentTest, IsJapaneseAndCarriesNoScript) {
@@ -68,7 +68,7 @@ TEST(HelpDocumentTest, GivesTheReadmesXScreenSaverEntry) {
 TEST(HelpDocumentTest, TheBuildPutsTheDocumentAndItsPicturesBesideTheProgram) {
   EXPECT_EQ(readWholeFile(kBuiltHelp + "/Tazuneko.html"), readWholeFile(kSourceHelp + "/Tazuneko.html"));
   EXPECT_EQ(readWholeFile(kBuiltHelp + "/tazuneko.css"), readWholeFile(kSourceHelp + "/tazuneko.css"));
-  for (int id = 0; id < 33; ++id) {
+  for (int id = 0; id < kEmojiCount; ++id) {
     const std::string name = std::string("/gallery/emoji-") + (id < 10 ? "0" : "") + std::to_string(id) + ".png";
     EXPECT_EQ(readWholeFile(kBuiltHelp + name).substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
   }

@@ -7,16 +7,14 @@
 #include <tuple>
 #include <vector>
 
+#include "saver/saver.h"
 #include "saver/tile_glyphs.h"
 
 namespace {
 
 constexpr int kGlyphedTiles = 225;
 
-bool hasNarrowBitmap(int tile) {
-  const int glyph = glyphOfTile(tile);
-  return (glyph >= 36 && glyph <= 49) || glyph == 64 || glyph == 68;
-}
+bool hasNarrowBitmap(int tile) { return isHalfWidthGlyph(glyphOfTile(tile)); }
 
 // Tiles with a 12-pixel glyph get a half-width box, except 188 and 189; tiles
 // 110 to 112 get one although their ring glyph is 24 pixels wide.

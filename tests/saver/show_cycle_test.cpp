@@ -83,7 +83,7 @@ TEST(ChooseEmojiTest, TheChanceIsTheDrawAfterTheBorderRun) {
     const bool chosen = crtRand(expected) % 2 == 1;
     EXPECT_EQ(saver.scene().currentEmoji >= 0, chosen) << "second " << second;
     if (chosen) {
-      EXPECT_EQ(saver.scene().currentEmoji, crtRand(expected) % 33) << "second " << second;
+      EXPECT_EQ(saver.scene().currentEmoji, crtRand(expected) % kEmojiCount) << "second " << second;
     }
     // A failed chance fails again within the same second.
     if (!chosen) {
@@ -135,7 +135,7 @@ TEST(ChooseEmojiTest, InTurnOrderWrapsAfterTheLastPicture) {
       for (int tile = 0; tile < kActiveTiles; ++tile) scene.tiles.state[tile] = Free;
     }
     std::vector<int> expected;
-    for (int picture = 0; picture < 35; ++picture) expected.push_back(picture % 33);
+    for (int picture = 0; picture < 35; ++picture) expected.push_back(picture % kEmojiCount);
     EXPECT_EQ(shown, expected) << "pattern " << pattern;
   }
 }
@@ -159,7 +159,7 @@ TEST(ChooseEmojiTest, ColourDrawsOnlyInRandomMode) {
       }
     }
     crtRand(expected);                       // the chance
-    const int picture = crtRand(expected) % 33;  // the picture, in random order
+    const int picture = crtRand(expected) % kEmojiCount;  // the picture, in random order
     EXPECT_EQ(scene.currentEmoji, picture);
     if (!randomColour) {
       EXPECT_EQ(scene.random.seed, expected.seed);
@@ -312,7 +312,7 @@ TEST(DrawCaptionTest, NameAtTheCaptionCornerWithItsByteLength) {
   EXPECT_EQ(recorder.texts[0].length, 10);  // "ピカチュウ" in code page 932
   EXPECT_EQ(scene.captionY, 40);
   // A picture without an entry draws nothing, and the name still moves.
-  drawCaption(scene, frame.frame, 33);
+  drawCaption(scene, frame.frame, kEmojiCount);
   EXPECT_EQ(recorder.texts.size(), 1u);
   EXPECT_EQ(scene.captionY, 50);
 }

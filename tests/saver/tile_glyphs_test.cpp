@@ -4,6 +4,9 @@
 
 #include <set>
 
+#include "platform/resources.h"
+#include "saver/saver.h"
+
 namespace {
 
 constexpr int kGlyphedTiles = 225;
@@ -47,6 +50,24 @@ TEST(TileGlyphs, TilesCarryEveryLoadedGlyphButTheUnusedFive) {
     }
   }
   EXPECT_EQ(carried, expected);
+}
+
+// The half-width glyphs follow from the art: the sixteen drawn 12 pixels
+// wide, and every loaded bitmap is as wide as that says.
+TEST(TileGlyphs, HalfWidthGlyphsAreTheTwelvePixelArt) {
+  std::set<GlyphId> halfWidth;
+  for (GlyphId glyph = 1; glyph <= 80; ++glyph) {
+    if (isHalfWidthGlyph(glyph)) halfWidth.insert(glyph);
+    Bitmap* bitmap = loadBitmap(programResources(), glyphResourceName(glyph));
+    ASSERT_NE(bitmap, nullptr) << "glyph " << glyph;
+    EXPECT_EQ(bitmap->width, isHalfWidthGlyph(glyph) ? 12 : 24) << "glyph " << glyph;
+    deleteBitmap(bitmap);
+  }
+  std::set<GlyphId> expected = {64, 68};
+  for (GlyphId glyph = 36; glyph <= 49; ++glyph) expected.insert(glyph);
+  EXPECT_EQ(halfWidth, expected);
+  EXPECT_FALSE(isHalfWidthGlyph(0));
+  EXPECT_FALSE(isHalfWidthGlyph(81));
 }
 
 }  // namespace
