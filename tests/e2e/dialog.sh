@@ -8,7 +8,7 @@ set -u
 : "${TAZUNEKO:?path of the tazuneko binary}"
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 make_scratch dialog
-start_xvfb :61 1024x768
+start_xvfb 1024x768
 
 # Starts the dialog with the given arguments and a settings folder of its own,
 # and waits for its window; sets window, left, top, unit_x and unit_y.

@@ -89,11 +89,11 @@ if ! command -v Xvfb >/dev/null; then
   echo "Xvfb is not installed: the live window is not tried" >&2
   exit $((failures > 0))
 fi
-start_xvfb :52 640x480
+start_xvfb 640x480
 
 for entry in "${cases[@]}"; do
   read_case "$entry"
-  env "${base_env[@]}" DISPLAY=:52 env "${extra[@]}" "$binary" --window --comments >"$scratch/live.log" 2>&1 &
+  env "${base_env[@]}" DISPLAY="$DISPLAY" env "${extra[@]}" "$binary" --window --comments >"$scratch/live.log" 2>&1 &
   saver_pid=$!
   stop_at_exit "$saver_pid"
   sleep 4

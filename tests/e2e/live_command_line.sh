@@ -4,7 +4,7 @@
 set -u
 . "$(dirname "$0")/lib/live_common.sh"
 
-start_xvfb :74 640x480
+start_xvfb 640x480
 open_test_window 100x100
 
 # expect_exit CODE ARGS...: the exit code and exactly one line on stderr
@@ -72,13 +72,14 @@ done
 
 # No display at all, or one nobody serves: exit 1 with one line, before
 # anything else is tried.
+nobody=$(unserved_display) || { fail "no display number is free"; finish; }
 for arguments in "/s" "/p 12345" "--root" "--window-id 12345" "--window" "/c"; do
   # shellcheck disable=SC2086
   DISPLAY= expect_exit 1 $arguments
   grep -q "DISPLAY is not set" "$scratch/err" || fail "tazuneko $arguments without DISPLAY: $(cat "$scratch/err")"
   # shellcheck disable=SC2086
-  DISPLAY=:79 expect_exit 1 $arguments
-  grep -q "cannot open the X display :79" "$scratch/err" || fail "tazuneko $arguments on :79: $(cat "$scratch/err")"
+  DISPLAY=$nobody expect_exit 1 $arguments
+  grep -q "cannot open the X display $nobody" "$scratch/err" || fail "tazuneko $arguments on $nobody: $(cat "$scratch/err")"
 done
 
 finish

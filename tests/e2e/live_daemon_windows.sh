@@ -7,7 +7,7 @@
 set -u
 . "$(dirname "$0")/lib/live_common.sh"
 
-start_xvfb :73 1024x768
+start_xvfb 1024x768
 
 # $XSCREENSAVER_WINDOW in the forms the daemons write: XScreenSaver's
 # upper-case hex and xsecurelock's decimal; one and two dashes.

@@ -6,7 +6,7 @@
 set -u
 . "$(dirname "$0")/lib/live_common.sh"
 
-start_xvfb :71 1024x768
+start_xvfb 1024x768
 open_test_window 200x150
 other_window=$window_id
 origin_x=500

@@ -6,7 +6,7 @@
 set -u
 . "$(dirname "$0")/lib/live_common.sh"
 
-start_xvfb :72 1024x768
+start_xvfb 1024x768
 
 for switch in /p -l /P; do
   open_test_window 152x112

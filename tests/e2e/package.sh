@@ -8,19 +8,22 @@ set -euo pipefail
 build_dir=${TAZUNEKO_BUILD_DIR:?TAZUNEKO_BUILD_DIR must name the build folder}
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 if [[ $(id -u) != 0 ]]; then
-  echo "SKIPPED: installing the package needs root"
-  exit 0
+  skip "installing the package needs root"
 fi
 for tool in dpkg dpkg-deb cpack identify desktop-file-validate xmllint man lintian; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
 done
 
+# Runs of this test from other build folders take turns: each installs and
+# removes the one package of this machine.
+exec {lock_fd}>/run/lock/tazuneko-package-test.lock
+flock "$lock_fd"
+
 # A package that an earlier run of this test left behind carries this mark.
 mark=/var/lib/tazuneko-package-test/installed
 if dpkg-query -W -f='${Status}' tazuneko 2>/dev/null | grep -q 'ok installed'; then
   if [[ ! -e $mark ]]; then
-    echo "SKIPPED: tazuneko is installed on this machine and not by this test; leaving it alone"
-    exit 0
+    skip "tazuneko is installed on this machine and not by this test; leaving it alone"
   fi
   dpkg -r tazuneko >/dev/null
 fi
@@ -60,8 +63,7 @@ done
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's#^\./#/#' | grep -v '/$' >"$work/payload"
 while read -r path; do
   if [[ -e $path || -L $path ]]; then
-    echo "SKIPPED: $path is already on this machine; not overwriting it"
-    exit 0
+    skip "$path is already on this machine; not overwriting it"
   fi
 done <"$work/payload"
 

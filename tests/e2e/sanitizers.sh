@@ -7,6 +7,7 @@
 # more under gdb to read the drawing-object counters around its destruction.
 set -euo pipefail
 source_dir="${TAZUNEKO_SOURCE_DIR:?}"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 # The build and the instrumented runs take every core; at a lower priority
 # they leave the tests beside them that time real X input at their pace.
 renice -n 10 -p $$ >/dev/null
@@ -25,12 +26,10 @@ cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E '^(e2e|soak)\.'
 
 work="$(mktemp -d)"
-xvfb_pids=()
-cleanup() {
-  for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+on_cleanup() {
   rm -rf "$work"
 }
-trap cleanup EXIT
+arm_cleanup
 export XDG_CONFIG_HOME="$work/config"
 "$build/tests/soak/tazuneko_soak" --frames 1000
 tazuneko="$build/tazuneko"
@@ -47,32 +46,32 @@ XDG_CONFIG_HOME="$work/extreme" "$tazuneko" --render 2000 --size 320x240 --clock
 "$tazuneko" --gallery "$work/gallery"
 test -s "$work/gallery/gallery.png"
 
-for display in :53 :54; do
-  Xvfb "$display" -screen 0 640x480x24 -nolisten tcp -noreset >"$work/xvfb$display.log" 2>&1 &
-  xvfb_pids+=($!)
-done
-for display in :53 :54; do
-  for _ in $(seq 100); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-done
+# One server for the run with LeakSanitizer, one for the run under gdb.
+start_xvfb 640x480
+leak_display=$DISPLAY
+start_xvfb 640x480
+gdb_display=$DISPLAY
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 
-DISPLAY=:53 "$tazuneko" --window --comments --background random >"$work/live.log" 2>&1 &
+DISPLAY=$leak_display "$tazuneko" --window --comments --background random >"$work/live.log" 2>&1 &
 live_pid=$!
+stop_at_exit "$live_pid"
 # LeakSanitizer cannot run under a debugger: the counters are read in a second run.
-ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" DISPLAY=:54 gdb -batch -nx \
+ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" DISPLAY=$gdb_display gdb -batch -nx \
   -ex 'handle SIGTERM nostop noprint pass' -ex 'break releaseGlyphSet' -ex run \
   -ex "printf \"before %ld\\n\", '(anonymous namespace)::counters'.bitmapsDeleted" \
   -ex finish \
   -ex "printf \"after %ld %ld %ld %ld %ld %ld\\n\", '(anonymous namespace)::counters'.bitmapsCreated, '(anonymous namespace)::counters'.bitmapsDeleted, '(anonymous namespace)::counters'.surfacesCreated, '(anonymous namespace)::counters'.surfacesDeleted, '(anonymous namespace)::counters'.brushesCreated, '(anonymous namespace)::counters'.brushesDeleted" \
   -ex continue --args "$tazuneko" --window >"$work/gdb.log" 2>&1 &
 gdb_pid=$!
+stop_at_exit "$gdb_pid"
 # The saver under gdb has its window once its scene runs; a few seconds of
 # frames follow before it is ended.
 for _ in $(seq 600); do
-  DISPLAY=:54 xdotool search --name '^Tazuneko$' >/dev/null 2>&1 && break
+  DISPLAY=$gdb_display xdotool search --name '^Tazuneko$' >/dev/null 2>&1 && break
   sleep 0.1
 done
 sleep 3

@@ -15,7 +15,6 @@ set -u
 : "${TAZUNEKO_SOURCE_DIR:?source folder}"
 : "${TAZUNEKO_BUILD_DIR:?build folder}"
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
-display=:93
 win_build=$TAZUNEKO_BUILD_DIR/windows
 wine_dir=$TAZUNEKO_BUILD_DIR/wine
 screenshots=$wine_dir/screenshots
@@ -26,7 +25,6 @@ export WINEPREFIX=$wine_dir/prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export LOCPATH=$wine_dir/locale
-export DISPLAY=$display
 
 # The Windows path of a folder on the Linux side.
 windows_path() { echo "Z:${1//\//\\}"; }
@@ -63,7 +61,7 @@ for locale in ja_JP en_US; do
 done
 export LC_ALL=ja_JP.UTF-8
 
-start_xvfb "$display" 1024x768
+start_xvfb 1024x768
 
 if [ ! -f "$WINEPREFIX/.tazuneko-ready" ]; then
   rm -rf "$WINEPREFIX"

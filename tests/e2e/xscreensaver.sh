@@ -7,26 +7,35 @@ set -u
 
 command -v xscreensaver >/dev/null || { echo "xscreensaver is not installed" >&2; exit 1; }
 
-# The daemon refuses to run hacks as root: it runs as a user of its own.
-user=tazuneko-xss
-if ! id "$user" >/dev/null 2>&1; then
-  if [ "$(id -u)" -ne 0 ] || ! useradd --system --create-home --home-dir "/var/tmp/$user" "$user" 2>/dev/null; then
-    echo "SKIP: cannot create the user $user to run the XScreenSaver daemon" >&2
-    exit 0
-  fi
-fi
+# The daemon refuses to run hacks as root: run as root, the test runs it as a
+# user of its own, made for this run under a name no other run shares and
+# removed at exit with whatever that user still runs.
 if [ "$(id -u)" -eq 0 ]; then
+  user=tazuneko-xss-$$
+  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" 2>/dev/null ||
+    skip "cannot create the user $user to run the XScreenSaver daemon"
+  user_runs_nothing() { ! pgrep -u "$user" >/dev/null; }
+  on_cleanup() {
+    local left
+    left=$(pgrep -u "$user" || true)
+    if [ -n "$left" ]; then
+      # shellcheck disable=SC2086
+      kill $left 2>/dev/null
+      wait_until 5 user_runs_nothing
+    fi
+    userdel "$user" 2>/dev/null || echo "could not remove the user $user" >&2
+  }
   run_as_user=(setpriv --reuid="$user" --regid="$user" --init-groups)
-elif [ "$(id -un)" = "$user" ]; then
-  run_as_user=()
 else
-  echo "SKIP: not root, so the daemon cannot be started as $user" >&2
-  exit 0
+  user=$(id -un)
+  run_as_user=()
 fi
 
-# The hack and its settings must be readable by that user.
+# The hack and its settings must be readable by that user, and its runtime
+# folder is in the scratch folder too, so that nothing of it stays in /tmp.
 home="$scratch/home"
-mkdir -p "$home/.config"
+mkdir -p "$home/.config" "$home/runtime"
+chmod 700 "$home/runtime"
 cp "$TAZUNEKO" "$scratch/tazuneko"
 cp "$XDG_CONFIG_HOME/Tazuneko.ini" "$home/.config/Tazuneko.ini"
 cat >"$home/.xscreensaver" <<XSS
@@ -43,9 +52,9 @@ XSS
 chmod 755 "$scratch"
 chown -R "$user" "$home"
 
-start_xvfb :75 1920x1080
+start_xvfb 1920x1080
 
-"${run_as_user[@]}" env -i HOME="$home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin \
+"${run_as_user[@]}" env -i HOME="$home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$home/runtime" \
   XDG_CONFIG_HOME="$home/.config" xscreensaver --no-splash --verbose >"$scratch/daemon.log" 2>&1 &
 daemon_pid=$!
 stop_at_exit "$daemon_pid"

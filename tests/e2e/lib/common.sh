@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Shared mechanics of the end-to-end scripts: a count of failed checks, a
-# scratch folder, an Xvfb of a script's own, polling with a time limit, and
-# an exit trap that stops only the processes the script itself started.
+# scratch folder, Xvfb servers of a script's own, polling with a time limit,
+# an exit trap that stops only the processes the script itself started, and
+# the exit code that marks a test that cannot run here as skipped.
 #
 # The exit trap is set by the first helper that leaves something behind
 # (make_scratch, stop_at_exit, start_xvfb), so a script that only counts
@@ -14,8 +15,15 @@
 
 failures=0
 scratch=
-xvfb_pid=
+xvfb_pids=()
 started_pids=()
+
+# skip REASON: ends a script that cannot run here. CTest shows the exit code
+# 77 as a skipped test, never as a passed one.
+skip() {
+  echo "SKIP: $*" >&2
+  exit 77
+}
 
 fail() {
   echo "FAIL: $*" >&2
@@ -52,7 +60,9 @@ e2e_cleanup() {
     if is_our_child "$pid"; then kill "$pid" 2>/dev/null || true; fi
   done
   if declare -F on_cleanup >/dev/null; then on_cleanup || true; fi
-  if [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; then wait "$xvfb_pid" 2>/dev/null || true; fi
+  for pid in "${xvfb_pids[@]}"; do
+    if is_our_child "$pid" && kill "$pid" 2>/dev/null; then wait "$pid" 2>/dev/null || true; fi
+  done
   if [ -n "$scratch" ]; then rm -rf "$scratch"; fi
 }
 
@@ -113,19 +123,75 @@ wait_for_window() {
   return 1
 }
 
-# start_xvfb DISPLAY WIDTHxHEIGHT: a 24-bit Xvfb of this script's own, which
-# DISPLAY then names; stopped at exit. Its log goes to the scratch folder.
-# It never resets: a server whose last client leaves refuses connections
-# while it resets, and the scripts start one program after another.
+# listening_socket_inodes PATH: the inodes of the listening Unix sockets
+# bound to PATH, abstract ones (shown as @PATH) included.
+listening_socket_inodes() {
+  awk -v path="$1" '$4 == "00010000" && ($8 == path || $8 == "@" path) { print $7 }' /proc/net/unix
+}
+
+# serves_display PID NUMBER: every socket a client of display :NUMBER can
+# reach is held open by process PID, so a connection to :NUMBER can reach no
+# other server (the servers are started with -nolisten tcp).
+serves_display() {
+  local inodes inode
+  inodes=$(listening_socket_inodes "/tmp/.X11-unix/X$2")
+  [ -n "$inodes" ] || return 1
+  for inode in $inodes; do
+    [ -n "$(find "/proc/$1/fd" -lname "socket:\[$inode\]" 2>/dev/null)" ] || return 1
+  done
+}
+
+# start_xvfb WIDTHxHEIGHT [XVFB-OPTION...]: a 24-bit Xvfb of this script's
+# own on a display that the server picks itself among the free ones
+# (-displayfd); DISPLAY then names it and xvfb_pid holds its PID. Before it
+# returns, it checks that the sockets of that display belong to this very
+# server. Each call starts one more server, and all are stopped at exit; a
+# script that needs two keeps the first one's DISPLAY. The log goes to the
+# scratch folder. The server never resets: a server whose last client leaves
+# refuses connections while it resets, and the scripts start one program
+# after another.
 start_xvfb() {
-  command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 1; }
-  local log=/dev/null
-  if [ -n "$scratch" ]; then log=$scratch/xvfb.log; fi
-  Xvfb "$1" -screen 0 "${2}x24" -nolisten tcp -noreset >"$log" 2>&1 &
+  case $1 in
+    :*) echo "start_xvfb takes the screen size only: the server picks a free display itself" >&2; exit 1 ;;
+  esac
+  command -v Xvfb >/dev/null || skip "Xvfb is not installed"
+  local size=$1 log=/dev/null number_file number
+  shift
+  if [ -n "$scratch" ]; then log=$scratch/xvfb-${#xvfb_pids[@]}.log; fi
+  number_file=$(mktemp /tmp/tazuneko-display-XXXXXX)
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset "$@" 3>"$number_file" >"$log" 2>&1 &
   xvfb_pid=$!
+  xvfb_pids+=("$xvfb_pid")
   arm_cleanup
-  export DISPLAY=$1
+  # The server writes its display number once it accepts connections.
+  wait_until 20 grep -q '^[0-9][0-9]*$' "$number_file" || true
+  number=$(head -n 1 "$number_file")
+  rm -f "$number_file"
+  if [ -z "$number" ]; then
+    echo "Xvfb did not start" >&2
+    if [ "$log" != /dev/null ]; then cat "$log" >&2; fi
+    exit 1
+  fi
+  if ! serves_display "$xvfb_pid" "$number"; then
+    echo "display :$number is not served by this script's Xvfb (PID $xvfb_pid)" >&2
+    exit 1
+  fi
+  export DISPLAY=:$number
   wait_until 10 xdpyinfo && return 0
-  echo "Xvfb did not start on $1" >&2
+  echo "Xvfb does not answer on $DISPLAY" >&2
   exit 1
+}
+
+# unserved_display: prints a display name that no server answers, for tests
+# of what a program does without one. The number lies far above the ones
+# that -displayfd hands out (the lowest free), and nothing listens on it now.
+unserved_display() {
+  local number
+  for number in $(seq 59000 59535); do
+    if [ ! -e "/tmp/.X11-unix/X$number" ] && [ -z "$(listening_socket_inodes "/tmp/.X11-unix/X$number")" ]; then
+      echo ":$number"
+      return 0
+    fi
+  done
+  return 1
 }
