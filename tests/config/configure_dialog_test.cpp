@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "platform/resources.h"
 #include "resources/dialog_template.h"
 #include "support/scratch_folder.h"
 
@@ -182,6 +184,17 @@ TEST_F(ConfigureDialogTest, OtherCommandsAndMessagesAreLeftToTheDialogManager) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST(RegisterDialogClassesTest, RegistersNothingAndSucceeds) { EXPECT_TRUE(RegisterDialogClasses(nullptr)); }
+// The configuration dialog is built from standard button controls only, so
+// the dialog needs no class of its own and the call that would register one
+// succeeds having nothing to do.
+TEST(RegisterDialogClassesTest, TheDialogNeedsNoClassOfItsOwn) {
+  constexpr std::uint32_t kButtonKinds = kDefaultPushButton | kPushButton | kGroupBox | kAutoRadioButton;
+  for (const DialogControl& control : kConfigurationDialog.controls) {
+    const std::uint32_t kind = control.style & kButtonKinds;
+    EXPECT_TRUE(kind != 0 && (kind & (kind - 1)) == 0) << "control " << control.id << " \"" << control.text
+                                                       << "\" is not one standard button kind";
+  }
+  EXPECT_TRUE(RegisterDialogClasses(programResources()));
+}
 
 }  // namespace

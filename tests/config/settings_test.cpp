@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "support/file_size_limit.h"
 #include "support/scratch_folder.h"
@@ -24,6 +25,18 @@ class SettingsTest : public ::testing::Test {
 };
 
 const Settings kPurpleInTurnWithComments{0, {255, 0, 255}, 1};
+
+// The bytes this process has read so far through read calls of any kind, from
+// the kernel's count in /proc/self/io; -1 when it cannot be read.
+std::int64_t bytesReadByThisProcess() {
+  std::ifstream io("/proc/self/io");
+  std::string field;
+  std::int64_t value = 0;
+  while (io >> field >> value) {
+    if (field == "rchar:") return value;
+  }
+  return -1;
+}
 
 TEST_F(SettingsTest, NoFileGivesTheDefaultsAndCreatesNothing) {
   const Settings settings = readSettings();
@@ -140,12 +153,13 @@ TEST_F(SettingsTest, HugeFileIsNeitherReadNorReplaced) {
     for (int megabyte = 0; megabyte < 100; ++megabyte) out << filler;
   }
   const auto size = std::filesystem::file_size(path);
-  const auto start = std::chrono::steady_clock::now();
+  const std::int64_t readBefore = bytesReadByThisProcess();
+  ASSERT_GE(readBefore, 0) << "/proc/self/io cannot be read";
   const Settings settings = readSettings();
   writeSettings(kPurpleInTurnWithComments);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
+  // Neither call reads as much as one of the file's 100 megabytes.
+  EXPECT_LT(bytesReadByThisProcess() - readBefore, 1024 * 1024);
   EXPECT_EQ(settings, Settings{});
-  EXPECT_LT(elapsed, std::chrono::seconds(1));
   EXPECT_EQ(std::filesystem::file_size(path), size);
   std::ifstream in(path, std::ios::binary);
   std::string fileStart(head.size(), '\0');

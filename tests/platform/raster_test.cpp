@@ -115,14 +115,17 @@ TEST(RasterTest, StretchIsClippedToTheDestination) {
   EXPECT_EQ(target.rows(), (Rows{"#bb", "b##"}));
 }
 
-TEST(RasterTest, RecycledFrameMemoryLooksFreshToTheCaller) {
+// The pixel memory of a frame-sized bitmap is kept for the next bitmap of as
+// many pixels, which still has its own size and counts as a new bitmap.
+TEST(RasterTest, FrameMemoryIsReusedYetEveryBitmapIsCountedAsMadeAndReleased) {
   const RasterCounters before = rasterCounters();
   Bitmap* first = createBitmap(640, 480);
   Pixel* memory = first->pixels;
   deleteBitmap(first);
-  Bitmap* second = createBitmap(640, 480);
+  Bitmap* second = createBitmap(480, 640);
   EXPECT_EQ(second->pixels, memory);
-  EXPECT_EQ(second->width, 640);
+  EXPECT_EQ(second->width, 480);
+  EXPECT_EQ(second->height, 640);
   deleteBitmap(second);
   EXPECT_EQ(rasterCounters().bitmapsCreated - before.bitmapsCreated, 2);
   EXPECT_EQ(rasterCounters().bitmapsDeleted - before.bitmapsDeleted, 2);

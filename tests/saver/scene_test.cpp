@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <utility>
 
 #include "saver/saver.h"
 #include "support/scene_host.h"
@@ -305,14 +307,39 @@ TEST(BorderRunTest, AMissingGlyphIsNotDrawnButStillRuns) {
   EXPECT_EQ(rasterCounters().bitmapsDeleted - before.bitmapsDeleted, 79);
 }
 
+// On screens with no room along an edge the show still goes on: every frame
+// is painted, the free tiles move in every frame, and picture after picture
+// is assembled and scattered again.
 TEST(BorderRunTest, ScreensNoLargerThanATileStillRun) {
   for (const auto& [width, height] : {std::pair{24, 24}, std::pair{10, 500}, std::pair{500, 3}, std::pair{1, 1}}) {
     SaverWindow saver(width, height);
+    ShowPhase phase = saver.scene().phase;
+    int assembled = 0;
+    int scattered = 0;
+    int framesWithoutAMove = 0;
     for (int frame = 0; frame < 300; ++frame) {
       saver.host.clock = frame / 11;
+      const TilePool before = saver.scene().tiles;
       saver.frame();
+      const TilePool& after = saver.scene().tiles;
+      bool moved = false;
+      for (int tile = 0; tile < kActiveTiles; ++tile) {
+        if (before.state[tile] == Free && after.state[tile] == Free) {
+          moved = moved || before.x[tile] != after.x[tile] || before.y[tile] != after.y[tile];
+        }
+      }
+      framesWithoutAMove += moved ? 0 : 1;
+      const ShowPhase now = saver.scene().phase;
+      if (now != phase && now == ShowPhase::Assembled) ++assembled;
+      if (phase == ShowPhase::Scattering && now == ShowPhase::Gathering) ++scattered;
+      phase = now;
     }
-    SUCCEED() << width << "x" << height;
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height);
+    EXPECT_EQ(saver.host.paintsEnded, 300) << screen;
+    EXPECT_TRUE(saver.host.quitCodes.empty()) << screen;
+    EXPECT_EQ(framesWithoutAMove, 0) << screen;
+    EXPECT_GE(assembled, 3) << screen;
+    EXPECT_GE(scattered, assembled - 1) << screen;
   }
 }
 

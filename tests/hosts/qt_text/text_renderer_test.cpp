@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 #include "captions/caption_table.h"
 #include "platform/text.h"
 #include "support/qt_application.h"
@@ -58,24 +62,72 @@ TEST(QtTextRendererTest, WhiteTextWithNoGreyEdgesFromTheTopLeftCorner) {
   EXPECT_LE(bottom, 10 + 20);
 }
 
+// A text that hangs over the edges of a small bitmap draws there exactly the
+// pixels that the same text draws on a bitmap large enough to hold all of it.
 TEST(QtTextRendererTest, TextIsClippedToTheBitmap) {
-  TextSurface target(40, 20);
   const char* comment = CaptionTable[18].comment;
-  textOut(&target.surface, -30, -8, comment, static_cast<int>(std::strlen(comment)));
-  textOut(&target.surface, 30, 15, comment, static_cast<int>(std::strlen(comment)));
-  textOut(&target.surface, 5000, 5000, comment, static_cast<int>(std::strlen(comment)));
-  for (int index = 0; index < 40 * 20; ++index) {
-    const Pixel pixel = target.bitmap->pixels[index];
-    EXPECT_TRUE(pixel == kNavy || pixel == kWhite);
+  const int length = static_cast<int>(std::strlen(comment));
+  constexpr int kWholeWidth = 800, kWholeHeight = 60, kWholeX = 100, kWholeY = 20;
+  TextSurface whole(kWholeWidth, kWholeHeight);
+  textOut(&whole.surface, kWholeX, kWholeY, comment, length);
+
+  for (const auto& [x, y] : {std::pair{-30, -8}, std::pair{28, 10}, std::pair{-5, 3}}) {
+    TextSurface part(40, 20);
+    textOut(&part.surface, x, y, comment, length);
+    int white = 0;
+    for (int row = 0; row < 20; ++row) {
+      for (int column = 0; column < 40; ++column) {
+        const Pixel expected =
+            whole.bitmap->pixels[(row - y + kWholeY) * kWholeWidth + (column - x + kWholeX)];
+        const Pixel pixel = part.bitmap->pixels[row * 40 + column];
+        ASSERT_EQ(pixel, expected) << "text at " << x << "," << y << ": pixel " << column << "," << row;
+        white += pixel == kWhite;
+      }
+    }
+    EXPECT_GT(white, 10) << "text at " << x << "," << y << " shows too little of itself to compare";
   }
 }
 
+TEST(QtTextRendererTest, TextOutsideTheBitmapChangesNoPixel) {
+  const char* comment = CaptionTable[18].comment;
+  const int length = static_cast<int>(std::strlen(comment));
+  for (const auto& [x, y] : {std::pair{5000, 5000}, std::pair{-2000, 0}, std::pair{0, -40}, std::pair{40, 0}}) {
+    TextSurface target(40, 20);
+    textOut(&target.surface, x, y, comment, length);
+    for (int index = 0; index < 40 * 20; ++index) {
+      ASSERT_EQ(target.bitmap->pixels[index], kNavy) << "text at " << x << "," << y << ": pixel " << index;
+    }
+  }
+}
+
+// Undecodable bytes become replacement marks: the text before them draws as it
+// would alone, and the marks draw after it.
 TEST(QtTextRendererTest, BrokenBytesStillDraw) {
+  const char broken[] = {'\x82', '\xA0', '\x81', 'A', '\xFF', '\x82'};  // あ、, a bad byte, a cut-off pair
+  EXPECT_EQ(decodeCp932(broken, sizeof broken), QString::fromUtf8("あ、\uFFFD\uFFFD"));
+
+  TextSurface valid(100, 30);
+  textOut(&valid.surface, 0, 0, broken, 4);
+  int validRight = -1;
+  for (int index = 0; index < 100 * 30; ++index) {
+    if (valid.bitmap->pixels[index] == kWhite) validRight = std::max(validRight, index % 100);
+  }
+  ASSERT_GE(validRight, 0) << "the valid part draws nothing";
+
   TextSurface target(100, 30);
-  const char broken[] = {'\x82', '\xA0', '\x81', 'A', '\xFF', '\x82'};  // a cut-off pair at the end
-  EXPECT_EQ(decodeCp932(broken, 2), QString::fromUtf8("あ"));
   textOut(&target.surface, 0, 0, broken, sizeof broken);
-  EXPECT_FALSE(decodeCp932(broken, sizeof broken).isEmpty());
+  int whiteAfter = 0;
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      const Pixel pixel = target.bitmap->pixels[y * 100 + x];
+      if (x <= validRight) {
+        ASSERT_EQ(pixel, valid.bitmap->pixels[y * 100 + x]) << x << "," << y;
+      } else {
+        whiteAfter += pixel == kWhite;
+      }
+    }
+  }
+  EXPECT_GT(whiteAfter, 0) << "no replacement marks after the valid text";
 }
 
 }  // namespace
