@@ -8,9 +8,11 @@
 #include <QGuiApplication>
 
 #include "app/command_line.h"
+#include "app/display_choice.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/recording.h"
 #include "hosts/qt_dialog/configuration_dialog.h"
+#include "hosts/wayland/wayland_host.h"
 #include "hosts/x11/live_host.h"
 #include "hosts/x11/x11_display.h"
 #include "hosts/qt_text/text_renderer.h"
@@ -41,15 +43,23 @@ int runOffscreen(int argc, char** argv, const Invocation& invocation) {
   return runHeadless(invocation.render, ScreenSaverProc);
 }
 
+// The dialog on Qt's Wayland platform: fixed in size, and with no owner, as
+// Wayland has no windows of other programs to name.
+int runWaylandConfiguration() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "wayland");
+  return runConfigurationDialog(0);
+}
+
 // The dialog on Qt's X11 platform, which aborts without a display: the
 // display is checked here first. It also names the active window when the
 // dialog is to be owned by it. The checking connection stays open until the
 // dialog ends: were it the server's only client, closing it would let the
 // server reset, and Qt's own connection, made a moment later, could be
 // refused during the reset.
-int runConfiguration(const Invocation& invocation) {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  const bool onX11 = platform == nullptr || *platform == '\0' || std::string_view(platform).starts_with("xcb");
+int runX11Configuration(const Invocation& invocation) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  const std::string_view platform = std::getenv("QT_QPA_PLATFORM");
+  const bool onX11 = platform.starts_with("xcb");
   unsigned long owner = invocation.ownerWindow;
   XDisplay display;
   std::string error;
@@ -75,6 +85,47 @@ LiveTarget liveTarget(const Invocation& invocation) {
     default:
       return {LiveTargetKind::ForeignWindow, invocation.targetWindow};
   }
+}
+
+// The window system for a live mode or the dialog; None after saying in one
+// line that there is none.
+DisplayChoice displayFor(const Invocation& invocation) {
+  DisplayEnvironment environment;
+  environment.waylandRunning = waylandCompositorAvailable();
+  environment.x11Named = !qEnvironmentVariableIsEmpty("DISPLAY");
+  const DisplayChoice choice = chooseDisplay(invocation, environment);
+  if (choice == DisplayChoice::None) {
+    std::fputs("tazuneko: no display: WAYLAND_DISPLAY names no running Wayland compositor and DISPLAY is not set\n",
+               stderr);
+  }
+  return choice;
+}
+
+int runLive(int argc, char** argv, const Invocation& invocation) {
+  switch (displayFor(invocation)) {
+    case DisplayChoice::None:
+      return 1;
+    case DisplayChoice::Wayland: {
+      const WaylandTargetKind kind =
+          invocation.mode == Mode::Window ? WaylandTargetKind::OwnWindow : WaylandTargetKind::FullScreen;
+      return runWaylandSaver(argc, argv, kind, invocation.scale, ScreenSaverProc);
+    }
+    case DisplayChoice::X11:
+      break;
+  }
+  return runLiveSaver(argc, argv, liveTarget(invocation), ScreenSaverProc);
+}
+
+int runConfiguration(const Invocation& invocation) {
+  switch (displayFor(invocation)) {
+    case DisplayChoice::None:
+      return 1;
+    case DisplayChoice::Wayland:
+      return runWaylandConfiguration();
+    case DisplayChoice::X11:
+      break;
+  }
+  return runX11Configuration(invocation);
 }
 
 }  // namespace
@@ -107,7 +158,7 @@ int main(int argc, char** argv) {
     case Mode::Root:
     case Mode::WindowId:
     case Mode::Window:
-      return runLiveSaver(argc, argv, liveTarget(invocation), ScreenSaverProc);
+      return runLive(argc, argv, invocation);
   }
   return 1;
 }

@@ -70,8 +70,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Japanese text-art emoji screen saver")
 set(CPACK_PACKAGE_DESCRIPTION "225 small glyph tiles race clockwise around the edge of the screen, fly
 together into one of 33 Japanese text-art emoji pictures, show the picture's
 name and a joke comment, then burst back to the border run. Runs as a hack
-of XScreenSaver and as a saver of xsecurelock, with a settings dialog and a
-help document.")
+of XScreenSaver, as a saver of xsecurelock and natively on Wayland
+compositors, with a settings dialog and a help document.")
 # The licence: MIT, which Debian's copyright file calls Expat.
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CONTACT "Tazuneko developers <devel@tazuneko.invalid>")
@@ -80,8 +80,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | xsecurelock")
+# The Wayland client library comes with the shared-library dependencies; the
+# dialog on Wayland needs Qt's Wayland platform plugin besides.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | xsecurelock | swayidle")
 # The help button hands the help document to the desktop's opener.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 include(CPack)

@@ -177,6 +177,8 @@ start_xvfb() {
     exit 1
   fi
   export DISPLAY=:$number
+  # The saver prefers a Wayland compositor to X11; the X11 tests keep to X11.
+  unset WAYLAND_DISPLAY
   wait_until 10 xdpyinfo && return 0
   echo "Xvfb does not answer on $DISPLAY" >&2
   exit 1

@@ -1,0 +1,88 @@
+#include "hosts/wayland/shm_buffers.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <wayland-client.h>
+
+ShmBufferPool::~ShmBufferPool() {
+  for (auto& buffer : buffers_) destroy(*buffer);
+}
+
+void ShmBufferPool::destroy(ShmBuffer& buffer) {
+  if (buffer.buffer != nullptr) wl_buffer_destroy(buffer.buffer);
+  if (buffer.bitmap.pixels != nullptr) munmap(buffer.bitmap.pixels, buffer.bytes);
+  buffer = {};
+}
+
+void ShmBufferPool::onRelease(void* data, wl_buffer* released) {
+  auto* pool = static_cast<ShmBufferPool*>(data);
+  for (auto found = pool->buffers_.begin(); found != pool->buffers_.end(); ++found) {
+    if ((*found)->buffer != released) continue;
+    (*found)->busy = false;
+    if ((*found)->stale) {
+      pool->destroy(**found);
+      pool->buffers_.erase(found);
+    }
+    return;
+  }
+}
+
+ShmBuffer* ShmBufferPool::make(int width, int height) {
+  const std::size_t stride = static_cast<std::size_t>(width) * sizeof(Pixel);
+  const std::size_t bytes = stride * static_cast<std::size_t>(height);
+  const int fd = memfd_create("tazuneko-frame", MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  void* pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (pixels == MAP_FAILED) {
+    close(fd);
+    return nullptr;
+  }
+  // The pool is only the way to the buffer: the buffer keeps the memory
+  // alive on the compositor's side, and our mapping keeps it on ours.
+  wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(bytes));
+  close(fd);
+  auto made = std::make_unique<ShmBuffer>();
+  made->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, static_cast<std::int32_t>(stride),
+                                           WL_SHM_FORMAT_XRGB8888);
+  wl_shm_pool_destroy(pool);
+  made->bitmap = {width, height, static_cast<Pixel*>(pixels)};
+  made->bytes = bytes;
+  static const wl_buffer_listener listener = {.release = &ShmBufferPool::onRelease};
+  wl_buffer_add_listener(made->buffer, &listener, this);
+  buffers_.push_back(std::move(made));
+  return buffers_.back().get();
+}
+
+ShmBuffer* ShmBufferPool::take(int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  // Buffers of another size are of no more use: the free ones go now, the
+  // held ones when the compositor lets them go.
+  for (auto& buffer : buffers_) {
+    if (buffer->bitmap.width != width || buffer->bitmap.height != height) buffer->stale = true;
+  }
+  std::erase_if(buffers_, [this](const std::unique_ptr<ShmBuffer>& buffer) {
+    if (!buffer->stale || buffer->busy) return false;
+    destroy(*buffer);
+    return true;
+  });
+  for (auto& buffer : buffers_) {
+    if (!buffer->stale && !buffer->busy) return buffer.get();
+  }
+  if (buffers_.size() >= kMostBuffers) return nullptr;
+  return make(width, height);
+}
+
+Bitmap* ShmBufferPool::scratch(int width, int height) {
+  if (scratch_.width != width || scratch_.height != height) {
+    scratchPixels_.assign(static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0), kPixelOpaque);
+    scratch_ = {width, height, scratchPixels_.data()};
+  }
+  return &scratch_;
+}

@@ -1,0 +1,51 @@
+// The shared-memory buffers a Wayland surface shows its frames in. Each
+// holds one frame of 32-bit pixels laid out exactly like our bitmaps, so a
+// frame copied into it needs no conversion.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/raster.h"
+
+struct wl_buffer;
+struct wl_shm;
+
+struct ShmBuffer {
+  wl_buffer* buffer = nullptr;
+  Bitmap bitmap;
+  std::size_t bytes = 0;
+  // The compositor may still read it: it was attached and not yet released.
+  bool busy = false;
+  // Of an older size: destroyed as soon as the compositor releases it.
+  bool stale = false;
+};
+
+// The buffers of one surface. A frame goes into a buffer the compositor has
+// released; when every buffer is still held, another one is made, up to
+// kMostBuffers. Past that the frame is drawn into a private bitmap and not
+// shown, so the scene runs on at its own pace whatever the compositor does.
+class ShmBufferPool {
+ public:
+  static constexpr std::size_t kMostBuffers = 3;
+
+  explicit ShmBufferPool(wl_shm* shm) : shm_(shm) {}
+  ~ShmBufferPool();
+  ShmBufferPool(const ShmBufferPool&) = delete;
+  ShmBufferPool& operator=(const ShmBufferPool&) = delete;
+
+  // A buffer of width x height that the compositor does not hold, or
+  // nullptr when none can be had; then `scratch` is the bitmap to draw in.
+  ShmBuffer* take(int width, int height);
+  Bitmap* scratch(int width, int height);
+
+ private:
+  static void onRelease(void* data, wl_buffer* buffer);
+  ShmBuffer* make(int width, int height);
+  void destroy(ShmBuffer& buffer);
+
+  wl_shm* shm_;
+  std::vector<std::unique_ptr<ShmBuffer>> buffers_;
+  std::vector<Pixel> scratchPixels_;
+  Bitmap scratch_;
+};

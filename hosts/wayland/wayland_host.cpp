@@ -1,0 +1,860 @@
+#include "hosts/wayland/wayland_host.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QAbstractEventDispatcher>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <wayland-client.h>
+
+#include "hosts/qt_text/text_renderer.h"
+#include "hosts/system_sleep/sleep_watch.h"
+#include "hosts/wayland/shm_buffers.h"
+#include "platform/frame_scale.h"
+#include "platform/resources.h"
+#include "platform/saver_end_rules.h"
+#include "xdg-shell-protocol.h"
+// The layer-shell header names a parameter "namespace", a word C++ keeps
+// for itself.
+#define namespace layer_namespace
+#include "wlr-layer-shell-protocol.h"
+#undef namespace
+
+namespace {
+
+// Size of the window --window opens, until the compositor gives it another.
+constexpr int kOwnWindowWidth = 800;
+constexpr int kOwnWindowHeight = 600;
+// The mouse buttons as the kernel's input events number them.
+constexpr std::uint32_t kButtonLeft = 0x110;
+constexpr std::uint32_t kButtonRight = 0x111;
+constexpr std::uint32_t kButtonMiddle = 0x112;
+
+class Session;
+
+// One output of the compositor, as far as the saver needs it.
+struct Output {
+  Session* session = nullptr;
+  wl_output* output = nullptr;
+  std::uint32_t name = 0;  // its registry name, which its removal names too
+  // How many buffer pixels the compositor shows in one surface pixel across
+  // and down on this output.
+  int scale = 1;
+};
+
+void outputChanged(Session& session, const Output& output);
+
+const wl_output_listener kOutputListener = {
+    .geometry = [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                   const char*, const char*, std::int32_t) {},
+    .mode = [](void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {},
+    .done =
+        [](void* data, wl_output*) {
+          const auto* output = static_cast<const Output*>(data);
+          outputChanged(*output->session, *output);
+        },
+    .scale =
+        [](void* data, wl_output*, std::int32_t factor) {
+          static_cast<Output*>(data)->scale = std::clamp(factor, kSmallestScale, kLargestScale);
+        },
+    .name = nullptr,
+    .description = nullptr,
+};
+
+// A surface and the scene it shows: the saver window of one output, or the
+// window of --window.
+class SaverSurface final : public WindowHost {
+ public:
+  SaverSurface(Session& session, const Output* output);
+  ~SaverSurface() override;
+  SaverSurface(const SaverSurface&) = delete;
+  SaverSurface& operator=(const SaverSurface&) = delete;
+
+  const Output* output() const { return output_; }
+  wl_surface* surface() const { return surface_; }
+  // Sends `message` to the scene, unless the scene has ended.
+  void deliver(Message message, WParam wParam, LParam lParam);
+  // Ends the scene; its quit request ends the saver only when `quits`.
+  void endScene(bool quits);
+  // The output has gone.
+  void forgetOutput(const Output* output) { std::erase(enteredOutputs_, output); }
+  bool isOn(const Output* output) const {
+    return output_ == output || std::find(enteredOutputs_.begin(), enteredOutputs_.end(), output) != enteredOutputs_.end();
+  }
+  // Works out the scales and the scene's size from the surface's size and
+  // its outputs: the scene starts, or starts anew when its size changed.
+  void updateGeometry();
+  // The pointer is at (x, y) of this surface: the first position it learns
+  // is where the pointer stood when the saver started.
+  void pointerAt(int surfaceX, int surfaceY);
+
+  const ResourceModule* moduleInstance() override { return programResources(); }
+  int systemMetric(SystemMetric metric) override {
+    return metric == SystemMetric::ScreenWidth ? sceneWidth_ : sceneHeight_;
+  }
+  Surface* beginPaint() override;
+  void endPaint(Surface* paintSurface) override;
+  void setTimer(unsigned id, unsigned milliseconds) override;
+  void killTimer(unsigned id) override;
+  void invalidate(bool erase) override;
+  void postQuitMessage(int exitCode) override;
+  std::int64_t clockSeconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
+  LResult defaultProc(Window* window, Message message, WParam wParam, LParam lParam) override;
+
+ private:
+  static const wl_surface_listener kSurfaceListener;
+  static const zwlr_layer_surface_v1_listener kLayerListener;
+  static const xdg_surface_listener kXdgSurfaceListener;
+  static const xdg_toplevel_listener kToplevelListener;
+
+  // The compositor's size for the surface, in its own coordinates.
+  void resize(int width, int height);
+  void setOpaque();
+  // The buffer pixels of one surface pixel: the scale of the surface's
+  // output, or for a window the largest of the outputs it is on.
+  int deviceScale() const;
+
+  Session& session_;
+  const Output* output_;
+  Window window_;
+  Surface paintSurface_;
+  ShmBufferPool buffers_;
+  ShmBuffer* painting_ = nullptr;
+  std::vector<const Output*> enteredOutputs_;
+
+  wl_surface* surface_ = nullptr;
+  zwlr_layer_surface_v1* layerSurface_ = nullptr;
+  xdg_surface* xdgSurface_ = nullptr;
+  xdg_toplevel* toplevel_ = nullptr;
+  // The surface's size in its own coordinates; its buffers are deviceScale_
+  // times that, and the scene is the buffer's size divided by frameScale_.
+  int width_ = 0;
+  int height_ = 0;
+  int deviceScale_ = 1;
+  int frameScale_ = 1;
+  int sceneWidth_ = 0;
+  int sceneHeight_ = 0;
+  int attachedScale_ = 1;
+  // The size of the toplevel's last configure, applied when it is acked.
+  int pendingWidth_ = 0;
+  int pendingHeight_ = 0;
+
+  PointerOrigin pointerOrigin_;
+  bool pointerKnown_ = false;
+
+  QTimer paintTimer_;
+  bool erasePending_ = false;
+  std::map<unsigned, std::unique_ptr<QTimer>> timers_;
+  bool sceneRunning_ = false;
+  bool quitsOnEnd_ = false;
+};
+
+// The connection, its globals and input, and the surfaces of one run.
+class Session {
+ public:
+  Session(wl_display* display, WaylandTargetKind kind, int requestedScale, WindowProc procedure)
+      : display_(display), kind_(kind), requestedScale_(requestedScale), procedure_(procedure) {}
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Reads the globals. On failure returns false and sets `error`.
+  bool bind(std::string& error);
+  int run();
+
+  bool fullScreen() const { return kind_ == WaylandTargetKind::FullScreen; }
+  WindowProc procedure() const { return procedure_; }
+  // The frame scale asked for on the command line, 0 for the outputs' own.
+  int requestedScale() const { return requestedScale_; }
+  // An output told its new properties: the surfaces on it follow its scale.
+  void outputChanged(const Output& output) {
+    for (auto& surface : surfaces_) {
+      if (surface->isOn(&output)) surface->updateGeometry();
+    }
+  }
+  wl_compositor* compositor() const { return compositor_; }
+  wl_shm* shm() const { return shm_; }
+  xdg_wm_base* wmBase() const { return wmBase_; }
+  zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
+  bool ending() const { return ending_; }
+  void flush() { wl_display_flush(display_); }
+  // Ends the saver once the message now being handled is done.
+  void requestEnd();
+  // Ends the saver: WM_DESTROY to every scene, then the surfaces go.
+  void endSaver();
+  // The compositor took back one output's surface.
+  void dropSurface(SaverSurface* surface);
+
+ private:
+  static const wl_registry_listener kRegistryListener;
+  static const wl_seat_listener kSeatListener;
+  static const wl_pointer_listener kPointerListener;
+  static const wl_keyboard_listener kKeyboardListener;
+  static const xdg_wm_base_listener kWmBaseListener;
+
+  void addGlobal(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
+  void removeGlobal(std::uint32_t name);
+  void addSurface(const Output* output);
+  void seatCapabilities(std::uint32_t capabilities);
+  SaverSurface* surfaceOf(wl_surface* surface) const;
+  // The scene input goes to: that of the surface with the focus, else the first.
+  SaverSurface* inputTarget(SaverSurface* focused) const;
+  void readEvents();
+  void connectionLost();
+  void keyboardLeft();
+
+  wl_display* display_;
+  WaylandTargetKind kind_;
+  int requestedScale_;
+  WindowProc procedure_;
+  wl_registry* registry_ = nullptr;
+  wl_compositor* compositor_ = nullptr;
+  wl_shm* shm_ = nullptr;
+  wl_seat* seat_ = nullptr;
+  wl_pointer* pointer_ = nullptr;
+  wl_keyboard* keyboard_ = nullptr;
+  xdg_wm_base* wmBase_ = nullptr;
+  zwlr_layer_shell_v1* layerShell_ = nullptr;
+  std::vector<std::unique_ptr<Output>> outputs_;
+  std::vector<std::unique_ptr<SaverSurface>> surfaces_;
+  std::vector<std::unique_ptr<SaverSurface>> dropped_;
+  bool started_ = false;
+
+  SaverSurface* pointerFocus_ = nullptr;
+  SaverSurface* keyboardFocus_ = nullptr;
+  bool hadKeyboardFocus_ = false;
+  bool ending_ = false;
+  int exitCode_ = 0;
+};
+
+void outputChanged(Session& session, const Output& output) { session.outputChanged(output); }
+
+// ---- the surface ----
+
+const wl_surface_listener SaverSurface::kSurfaceListener = {
+    .enter =
+        [](void* data, wl_surface*, wl_output* entered) {
+          auto* surface = static_cast<SaverSurface*>(data);
+          if (auto* output = static_cast<const Output*>(wl_output_get_user_data(entered))) {
+            surface->enteredOutputs_.push_back(output);
+            surface->updateGeometry();
+          }
+        },
+    .leave =
+        [](void* data, wl_surface*, wl_output* left) {
+          auto* surface = static_cast<SaverSurface*>(data);
+          std::erase(surface->enteredOutputs_, static_cast<const Output*>(wl_output_get_user_data(left)));
+          surface->updateGeometry();
+        },
+};
+
+const zwlr_layer_surface_v1_listener SaverSurface::kLayerListener = {
+    .configure =
+        [](void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial, std::uint32_t width, std::uint32_t height) {
+          zwlr_layer_surface_v1_ack_configure(layer, serial);
+          static_cast<SaverSurface*>(data)->resize(static_cast<int>(width), static_cast<int>(height));
+        },
+    .closed =
+        [](void* data, zwlr_layer_surface_v1*) {
+          auto* surface = static_cast<SaverSurface*>(data);
+          surface->session_.dropSurface(surface);
+        },
+};
+
+const xdg_surface_listener SaverSurface::kXdgSurfaceListener = {
+    .configure =
+        [](void* data, xdg_surface* xdgSurface, std::uint32_t serial) {
+          xdg_surface_ack_configure(xdgSurface, serial);
+          auto* surface = static_cast<SaverSurface*>(data);
+          // A size of 0 leaves the size to the window: it keeps the one it has.
+          const int width = surface->pendingWidth_ > 0 ? surface->pendingWidth_ : surface->width_;
+          const int height = surface->pendingHeight_ > 0 ? surface->pendingHeight_ : surface->height_;
+          surface->resize(width, height);
+        },
+};
+
+const xdg_toplevel_listener SaverSurface::kToplevelListener = {
+    .configure =
+        [](void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*) {
+          auto* surface = static_cast<SaverSurface*>(data);
+          surface->pendingWidth_ = width;
+          surface->pendingHeight_ = height;
+        },
+    // Closing the window ends the saver like a signal does.
+    .close = [](void* data, xdg_toplevel*) { static_cast<SaverSurface*>(data)->session_.requestEnd(); },
+    .configure_bounds = [](void*, xdg_toplevel*, std::int32_t, std::int32_t) {},
+    .wm_capabilities = [](void*, xdg_toplevel*, wl_array*) {},
+};
+
+SaverSurface::SaverSurface(Session& session, const Output* output)
+    : session_(session), output_(output), buffers_(session.shm()) {
+  window_.host = this;
+  paintTimer_.setSingleShot(true);
+  QObject::connect(&paintTimer_, &QTimer::timeout, [this] { deliver(WM_PAINT, 0, 0); });
+  surface_ = wl_compositor_create_surface(session.compositor());
+  wl_surface_add_listener(surface_, &kSurfaceListener, this);
+  if (session.fullScreen() && session.layerShell() != nullptr) {
+    // Above every window and panel, over the whole output, with the
+    // keyboard to itself.
+    layerSurface_ = zwlr_layer_shell_v1_get_layer_surface(session.layerShell(), surface_, output->output,
+                                                          ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "tazuneko");
+    zwlr_layer_surface_v1_add_listener(layerSurface_, &kLayerListener, this);
+    zwlr_layer_surface_v1_set_anchor(layerSurface_,
+                                     ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_size(layerSurface_, 0, 0);
+    zwlr_layer_surface_v1_set_exclusive_zone(layerSurface_, -1);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(layerSurface_,
+                                                     ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+  } else {
+    xdgSurface_ = xdg_wm_base_get_xdg_surface(session.wmBase(), surface_);
+    xdg_surface_add_listener(xdgSurface_, &kXdgSurfaceListener, this);
+    toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
+    xdg_toplevel_add_listener(toplevel_, &kToplevelListener, this);
+    xdg_toplevel_set_app_id(toplevel_, "tazuneko");
+    if (session.fullScreen()) {
+      xdg_toplevel_set_title(toplevel_, "Screen Saver");
+      xdg_toplevel_set_fullscreen(toplevel_, output->output);
+    } else {
+      xdg_toplevel_set_title(toplevel_, "Tazuneko");
+      width_ = kOwnWindowWidth;
+      height_ = kOwnWindowHeight;
+    }
+  }
+  // The first commit carries no buffer: it asks for the first configure,
+  // and the surface shows nothing until its first whole frame.
+  wl_surface_commit(surface_);
+}
+
+SaverSurface::~SaverSurface() {
+  endScene(false);
+  if (layerSurface_ != nullptr) zwlr_layer_surface_v1_destroy(layerSurface_);
+  if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
+  if (xdgSurface_ != nullptr) xdg_surface_destroy(xdgSurface_);
+  wl_surface_destroy(surface_);
+}
+
+void SaverSurface::deliver(Message message, WParam wParam, LParam lParam) {
+  if (!sceneRunning_) return;
+  if (session_.ending() && message != WM_DESTROY) return;
+  session_.procedure()(&window_, message, wParam, lParam);
+}
+
+void SaverSurface::endScene(bool quits) {
+  if (!sceneRunning_) return;
+  quitsOnEnd_ = quits;
+  deliver(WM_DESTROY, 0, 0);
+  sceneRunning_ = false;
+  quitsOnEnd_ = false;
+  paintTimer_.stop();
+  for (auto& [id, timer] : timers_) timer->stop();
+}
+
+void SaverSurface::resize(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  if (width != width_ || height != height_) {
+    width_ = width;
+    height_ = height;
+    setOpaque();
+  }
+  updateGeometry();
+}
+
+void SaverSurface::updateGeometry() {
+  if (width_ <= 0 || height_ <= 0) return;
+  deviceScale_ = deviceScale();
+  frameScale_ = session_.requestedScale() > 0 ? session_.requestedScale() : deviceScale_;
+  const int sceneWidth = logicalLength(width_ * deviceScale_, frameScale_);
+  const int sceneHeight = logicalLength(height_ * deviceScale_, frameScale_);
+  if (sceneRunning_ && sceneWidth == sceneWidth_ && sceneHeight == sceneHeight_) return;
+  // The old scene ends without ending the saver; the new one takes the new
+  // size and is painted at once.
+  endScene(false);
+  sceneWidth_ = sceneWidth;
+  sceneHeight_ = sceneHeight;
+  sceneRunning_ = true;
+  deliver(WM_CREATE, 0, 0);
+  invalidate(true);
+}
+
+void SaverSurface::setOpaque() {
+  // Every pixel of a frame is opaque: the compositor need not draw what
+  // lies beneath.
+  wl_region* region = wl_compositor_create_region(session_.compositor());
+  wl_region_add(region, 0, 0, width_, height_);
+  wl_surface_set_opaque_region(surface_, region);
+  wl_region_destroy(region);
+}
+
+void SaverSurface::pointerAt(int surfaceX, int surfaceY) {
+  // The scene sees the pointer in its own pixels.
+  const int x = surfaceX * deviceScale_ / frameScale_;
+  const int y = surfaceY * deviceScale_ / frameScale_;
+  if (!pointerKnown_) {
+    pointerKnown_ = true;
+    pointerOrigin_ = {x, y};
+  }
+  deliver(WM_MOUSEMOVE, 0, pointerLParam(x, y));
+}
+
+int SaverSurface::deviceScale() const {
+  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) < WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) return 1;
+  if (output_ != nullptr) return output_->scale;
+  int largest = kSmallestScale;
+  for (const Output* output : enteredOutputs_) largest = std::max(largest, output->scale);
+  return largest;
+}
+
+Surface* SaverSurface::beginPaint() {
+  if (erasePending_) {
+    erasePending_ = false;
+    // The surface has no background of its own: what the procedure answers
+    // is all there is to erasing.
+    session_.procedure()(&window_, WM_ERASEBKGND, 0, 0);
+  }
+  // At frame scale 1 the frame is copied straight into the buffer the
+  // compositor reads; at a larger one into a bitmap of the scene's size,
+  // enlarged into the buffer at the end of the paint.
+  painting_ = frameScale_ == 1 ? buffers_.take(width_ * deviceScale_, height_ * deviceScale_) : nullptr;
+  paintSurface_.selected = painting_ != nullptr ? &painting_->bitmap : buffers_.scratch(sceneWidth_, sceneHeight_);
+  return &paintSurface_;
+}
+
+void SaverSurface::endPaint(Surface* paintSurface) {
+  if (frameScale_ != 1) {
+    painting_ = buffers_.take(width_ * deviceScale_, height_ * deviceScale_);
+    if (painting_ != nullptr) {
+      const Bitmap& buffer = painting_->bitmap;
+      enlargeFrame(*paintSurface->selected, frameScale_, kPixelOpaque, buffer.pixels, buffer.width, buffer.height,
+                   static_cast<std::size_t>(buffer.width));
+    }
+  }
+  // A frame with no buffer free is not shown; the scene runs on all the same.
+  if (painting_ == nullptr) return;
+  // The whole frame in one buffer, shown in one commit.
+  if (deviceScale_ != attachedScale_) wl_surface_set_buffer_scale(surface_, deviceScale_);
+  attachedScale_ = deviceScale_;
+  wl_surface_attach(surface_, painting_->buffer, 0, 0);
+  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+    wl_surface_damage_buffer(surface_, 0, 0, painting_->bitmap.width, painting_->bitmap.height);
+  } else {
+    wl_surface_damage(surface_, 0, 0, width_, height_);
+  }
+  wl_surface_commit(surface_);
+  painting_->busy = true;
+  painting_ = nullptr;
+  session_.flush();
+}
+
+void SaverSurface::setTimer(unsigned id, unsigned milliseconds) {
+  std::unique_ptr<QTimer>& timer = timers_[id];
+  if (!timer) {
+    timer = std::make_unique<QTimer>();
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer.get(), &QTimer::timeout, [this, id] { deliver(WM_TIMER, id, 0); });
+  }
+  // A running timer starts its period anew; ticks missed while the program
+  // was busy are dropped, never delivered late in a burst.
+  timer->start(static_cast<int>(milliseconds));
+}
+
+void SaverSurface::killTimer(unsigned id) {
+  if (auto found = timers_.find(id); found != timers_.end()) found->second->stop();
+}
+
+void SaverSurface::invalidate(bool erase) {
+  erasePending_ = erasePending_ || erase;
+  // Repaint requests made before the paint runs are answered by one paint.
+  if (!paintTimer_.isActive()) paintTimer_.start(0);
+}
+
+void SaverSurface::postQuitMessage(int exitCode) {
+  if (quitsOnEnd_) QCoreApplication::exit(exitCode);
+}
+
+LResult SaverSurface::defaultProc(Window*, Message message, WParam wParam, LParam lParam) {
+  if (session_.fullScreen() && endsFullScreenSaver(pointerOrigin_, message, wParam, lParam)) session_.requestEnd();
+  return 0;
+}
+
+// ---- the session ----
+
+const wl_registry_listener Session::kRegistryListener = {
+    .global =
+        [](void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
+          static_cast<Session*>(data)->addGlobal(registry, name, interface, version);
+        },
+    .global_remove = [](void* data, wl_registry*, std::uint32_t name) { static_cast<Session*>(data)->removeGlobal(name); },
+};
+
+const wl_seat_listener Session::kSeatListener = {
+    .capabilities = [](void* data, wl_seat*, std::uint32_t capabilities) {
+      static_cast<Session*>(data)->seatCapabilities(capabilities);
+    },
+    .name = [](void*, wl_seat*, const char*) {},
+};
+
+const wl_pointer_listener Session::kPointerListener = {
+    .enter =
+        [](void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface* entered, wl_fixed_t x, wl_fixed_t y) {
+          auto* session = static_cast<Session*>(data);
+          session->pointerFocus_ = session->surfaceOf(entered);
+          if (session->pointerFocus_ == nullptr) return;
+          // No cursor over the saver.
+          if (session->fullScreen()) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
+          session->pointerFocus_->pointerAt(wl_fixed_to_int(x), wl_fixed_to_int(y));
+        },
+    .leave =
+        [](void* data, wl_pointer*, std::uint32_t, wl_surface*) { static_cast<Session*>(data)->pointerFocus_ = nullptr; },
+    .motion =
+        [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+          auto* session = static_cast<Session*>(data);
+          if (session->pointerFocus_ != nullptr) {
+            session->pointerFocus_->pointerAt(wl_fixed_to_int(x), wl_fixed_to_int(y));
+          }
+        },
+    .button =
+        [](void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button, std::uint32_t state) {
+          auto* session = static_cast<Session*>(data);
+          SaverSurface* target = session->inputTarget(session->pointerFocus_);
+          if (target == nullptr || state != WL_POINTER_BUTTON_STATE_PRESSED) return;
+          const Message message = button == kButtonLeft     ? WM_LBUTTONDOWN
+                                  : button == kButtonRight  ? WM_RBUTTONDOWN
+                                  : button == kButtonMiddle ? WM_MBUTTONDOWN
+                                                            : WM_XBUTTONDOWN;
+          target->deliver(message, 0, 0);
+        },
+    .axis =
+        [](void* data, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {
+          auto* session = static_cast<Session*>(data);
+          if (SaverSurface* target = session->inputTarget(session->pointerFocus_)) target->deliver(WM_MOUSEWHEEL, 0, 0);
+        },
+    .frame = [](void*, wl_pointer*) {},
+    .axis_source = [](void*, wl_pointer*, std::uint32_t) {},
+    .axis_stop = [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {},
+    .axis_discrete = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
+    .axis_value120 = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
+};
+
+const wl_keyboard_listener Session::kKeyboardListener = {
+    // The keymap is of no use: any key ends the saver.
+    .keymap = [](void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) { close(fd); },
+    .enter =
+        [](void* data, wl_keyboard*, std::uint32_t, wl_surface* entered, wl_array*) {
+          auto* session = static_cast<Session*>(data);
+          session->keyboardFocus_ = session->surfaceOf(entered);
+          if (session->keyboardFocus_ != nullptr) session->hadKeyboardFocus_ = true;
+        },
+    .leave =
+        [](void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
+          auto* session = static_cast<Session*>(data);
+          session->keyboardFocus_ = nullptr;
+          // The focus may pass straight to the saver's surface on another
+          // output; only when no surface of the saver has it once the
+          // compositor's messages of the moment are read has it been lost.
+          QTimer::singleShot(0, [session] { session->keyboardLeft(); });
+        },
+    .key =
+        [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
+          auto* session = static_cast<Session*>(data);
+          if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
+          if (SaverSurface* target = session->inputTarget(session->keyboardFocus_)) target->deliver(WM_KEYDOWN, key, 0);
+        },
+    .modifiers = [](void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {},
+    .repeat_info = [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
+};
+
+const xdg_wm_base_listener Session::kWmBaseListener = {
+    .ping = [](void*, xdg_wm_base* wmBase, std::uint32_t serial) { xdg_wm_base_pong(wmBase, serial); },
+};
+
+Session::~Session() {
+  surfaces_.clear();
+  dropped_.clear();
+  if (pointer_ != nullptr) wl_pointer_destroy(pointer_);
+  if (keyboard_ != nullptr) wl_keyboard_destroy(keyboard_);
+  if (seat_ != nullptr) wl_seat_destroy(seat_);
+  for (auto& output : outputs_) wl_output_destroy(output->output);
+  if (layerShell_ != nullptr) {
+    // Its destroy request came with version 3; an older one is only let go.
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(layerShell_)) >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION) {
+      zwlr_layer_shell_v1_destroy(layerShell_);
+    } else {
+      wl_proxy_destroy(reinterpret_cast<wl_proxy*>(layerShell_));
+    }
+  }
+  if (wmBase_ != nullptr) xdg_wm_base_destroy(wmBase_);
+  if (shm_ != nullptr) wl_shm_destroy(shm_);
+  if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
+  if (registry_ != nullptr) wl_registry_destroy(registry_);
+  wl_display_flush(display_);
+}
+
+void Session::addGlobal(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
+  const std::string_view kind(interface);
+  const auto bindAt = [&](const wl_interface* type, std::uint32_t highest) {
+    return wl_registry_bind(registry, name, type, std::min(version, highest));
+  };
+  if (kind == wl_compositor_interface.name) {
+    compositor_ = static_cast<wl_compositor*>(bindAt(&wl_compositor_interface, 4));
+  } else if (kind == wl_shm_interface.name) {
+    shm_ = static_cast<wl_shm*>(bindAt(&wl_shm_interface, 1));
+  } else if (kind == wl_seat_interface.name && seat_ == nullptr) {
+    seat_ = static_cast<wl_seat*>(bindAt(&wl_seat_interface, 5));
+    wl_seat_add_listener(seat_, &kSeatListener, this);
+  } else if (kind == xdg_wm_base_interface.name) {
+    wmBase_ = static_cast<xdg_wm_base*>(bindAt(&xdg_wm_base_interface, 1));
+    xdg_wm_base_add_listener(wmBase_, &kWmBaseListener, this);
+  } else if (kind == zwlr_layer_shell_v1_interface.name) {
+    layerShell_ = static_cast<zwlr_layer_shell_v1*>(bindAt(&zwlr_layer_shell_v1_interface, 4));
+  } else if (kind == wl_output_interface.name) {
+    auto output = std::make_unique<Output>();
+    output->output = static_cast<wl_output*>(bindAt(&wl_output_interface, 3));
+    output->name = name;
+    output->session = this;
+    wl_output_add_listener(output->output, &kOutputListener, output.get());
+    outputs_.push_back(std::move(output));
+    // An output that comes while the saver runs gets a scene of its own.
+    if (started_ && fullScreen()) addSurface(outputs_.back().get());
+  }
+}
+
+void Session::removeGlobal(std::uint32_t name) {
+  const auto found = std::find_if(outputs_.begin(), outputs_.end(), [name](const auto& output) { return output->name == name; });
+  if (found == outputs_.end()) return;
+  std::erase_if(surfaces_, [&](const std::unique_ptr<SaverSurface>& surface) {
+    surface->forgetOutput(found->get());
+    if (surface->output() != found->get()) return false;
+    if (pointerFocus_ == surface.get()) pointerFocus_ = nullptr;
+    if (keyboardFocus_ == surface.get()) keyboardFocus_ = nullptr;
+    return true;
+  });
+  wl_output_destroy((*found)->output);
+  outputs_.erase(found);
+}
+
+void Session::dropSurface(SaverSurface* dropped) {
+  const auto found = std::find_if(surfaces_.begin(), surfaces_.end(),
+                                  [dropped](const auto& surface) { return surface.get() == dropped; });
+  if (found == surfaces_.end()) return;
+  if (pointerFocus_ == dropped) pointerFocus_ = nullptr;
+  if (keyboardFocus_ == dropped) keyboardFocus_ = nullptr;
+  dropped->endScene(false);
+  // The surface goes once the event that took it back has been handled.
+  dropped_.push_back(std::move(*found));
+  surfaces_.erase(found);
+  QTimer::singleShot(0, [this] { dropped_.clear(); });
+}
+
+void Session::seatCapabilities(std::uint32_t capabilities) {
+  const bool hasPointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
+  const bool hasKeyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+  if (hasPointer && pointer_ == nullptr) {
+    pointer_ = wl_seat_get_pointer(seat_);
+    wl_pointer_add_listener(pointer_, &kPointerListener, this);
+  } else if (!hasPointer && pointer_ != nullptr) {
+    wl_pointer_destroy(pointer_);
+    pointer_ = nullptr;
+    pointerFocus_ = nullptr;
+  }
+  if (hasKeyboard && keyboard_ == nullptr) {
+    keyboard_ = wl_seat_get_keyboard(seat_);
+    wl_keyboard_add_listener(keyboard_, &kKeyboardListener, this);
+  } else if (!hasKeyboard && keyboard_ != nullptr) {
+    wl_keyboard_destroy(keyboard_);
+    keyboard_ = nullptr;
+    keyboardFocus_ = nullptr;
+  }
+}
+
+SaverSurface* Session::surfaceOf(wl_surface* surface) const {
+  for (const auto& candidate : surfaces_) {
+    if (candidate->surface() == surface) return candidate.get();
+  }
+  return nullptr;
+}
+
+SaverSurface* Session::inputTarget(SaverSurface* focused) const {
+  if (focused != nullptr) return focused;
+  return surfaces_.empty() ? nullptr : surfaces_.front().get();
+}
+
+void Session::keyboardLeft() {
+  if (keyboardFocus_ != nullptr || !hadKeyboardFocus_ || surfaces_.empty()) return;
+  surfaces_.front()->deliver(WM_ACTIVATEAPP, 0, 0);
+}
+
+bool Session::bind(std::string& error) {
+  registry_ = wl_display_get_registry(display_);
+  wl_registry_add_listener(registry_, &kRegistryListener, this);
+  // The first round trip lists the globals, the second brings what the
+  // outputs say of themselves.
+  if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) {
+    error = "lost the connection to the Wayland compositor";
+    return false;
+  }
+  if (compositor_ == nullptr || shm_ == nullptr) {
+    error = "the Wayland compositor offers no shared-memory surfaces";
+    return false;
+  }
+  const bool shellFound = wmBase_ != nullptr || (fullScreen() && layerShell_ != nullptr);
+  if (!shellFound) {
+    error = "the Wayland compositor offers no xdg-shell windows";
+    return false;
+  }
+  if (fullScreen() && outputs_.empty()) {
+    error = "the Wayland compositor has no output";
+    return false;
+  }
+  return true;
+}
+
+void Session::addSurface(const Output* output) { surfaces_.push_back(std::make_unique<SaverSurface>(*this, output)); }
+
+void Session::requestEnd() {
+  QTimer::singleShot(0, [this] { endSaver(); });
+}
+
+void Session::endSaver() {
+  if (ending_) return;
+  ending_ = true;
+  for (auto& surface : surfaces_) surface->endScene(true);
+  surfaces_.clear();
+  flush();
+  QCoreApplication::exit(exitCode_);
+}
+
+void Session::readEvents() {
+  if (wl_display_dispatch(display_) < 0) connectionLost();
+}
+
+void Session::connectionLost() {
+  if (ending_) return;
+  const int error = wl_display_get_error(display_);
+  if (error == EPROTO) {
+    std::fputs("tazuneko: the Wayland compositor reported a protocol error\n", stderr);
+    exitCode_ = 1;
+  }
+  // The compositor went away: the scenes end as at any other end.
+  endSaver();
+}
+
+int Session::run() {
+  QSocketNotifier events(wl_display_get_fd(display_), QSocketNotifier::Read);
+  QObject::connect(&events, &QSocketNotifier::activated, [this] { readEvents(); });
+  // Events read along with a reply, and requests made while handling a
+  // message, are dealt with before the loop sleeps.
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [this] {
+    if (ending_) return;
+    if (wl_display_dispatch_pending(display_) < 0 || (wl_display_flush(display_) < 0 && errno != EAGAIN)) {
+      connectionLost();
+    }
+  });
+
+  // SIGTERM, SIGINT and SIGHUP arrive as reads on a descriptor and end the
+  // saver the ordinary way.
+  sigset_t endSignals;
+  sigemptyset(&endSignals);
+  for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&endSignals, number);
+  const int signalDescriptor = signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+  std::unique_ptr<QSocketNotifier> signalNotifier;
+  if (signalDescriptor >= 0) {
+    signalNotifier = std::make_unique<QSocketNotifier>(signalDescriptor, QSocketNotifier::Read);
+    QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, [this, signalDescriptor] {
+      signalfd_siginfo information;
+      while (read(signalDescriptor, &information, sizeof information) > 0) {
+      }
+      endSaver();
+    });
+  }
+  std::unique_ptr<SleepWatch> sleepWatch;
+  if (fullScreen()) {
+    sleepWatch = std::make_unique<SleepWatch>([this] {
+      if (!surfaces_.empty()) surfaces_.front()->deliver(WM_POWERBROADCAST, kPowerSuspend, 0);
+    });
+  }
+
+  started_ = true;
+  if (fullScreen()) {
+    for (auto& output : outputs_) addSurface(output.get());
+  } else {
+    addSurface(nullptr);
+  }
+  flush();
+  const int code = QCoreApplication::exec();
+  signalNotifier.reset();
+  if (signalDescriptor >= 0) close(signalDescriptor);
+  return code;
+}
+
+// Blocks the end signals in every thread, Qt's included, so that they
+// reach the saver only through its signal descriptor.
+void blockEndSignals() {
+  sigset_t endSignals;
+  sigemptyset(&endSignals);
+  for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&endSignals, number);
+  pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+}
+
+wl_display* connectToCompositor() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (name == nullptr || *name == '\0') return nullptr;
+  return wl_display_connect(nullptr);
+}
+
+}  // namespace
+
+bool waylandCompositorAvailable() {
+  wl_display* display = connectToCompositor();
+  if (display == nullptr) return false;
+  wl_display_disconnect(display);
+  return true;
+}
+
+int runWaylandSaver(int argc, char** argv, WaylandTargetKind kind, int scale, WindowProc procedure) {
+  wl_display* display = connectToCompositor();
+  if (display == nullptr) {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (name == nullptr || *name == '\0') {
+      std::fputs("tazuneko: no Wayland compositor: WAYLAND_DISPLAY is not set\n", stderr);
+    } else {
+      std::fprintf(stderr, "tazuneko: cannot connect to the Wayland compositor %s\n", name);
+    }
+    return 1;
+  }
+  blockEndSignals();
+  int result = 1;
+  {
+    Session session(display, kind, scale, procedure);
+    std::string error;
+    if (!session.bind(error)) {
+      std::fprintf(stderr, "tazuneko: %s\n", error.c_str());
+    } else {
+      // Qt runs the event loop and rasterises text exactly as the headless
+      // host does; every surface goes through the connection of `display`.
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+      QGuiApplication application(argc, argv);
+      installQtTextRenderer();
+      result = session.run();
+    }
+  }
+  wl_display_disconnect(display);
+  return result;
+}
