@@ -3,18 +3,13 @@
 # The icon: the beckoning cat of the gallery on a black rounded square.
 add_executable(tazuneko_make_icons ${CMAKE_SOURCE_DIR}/tools/make_icons.cpp)
 target_link_libraries(tazuneko_make_icons PRIVATE Qt6::Gui)
-set(icon_sizes 16 32 48 64 128 256)
-set(icon_art ${CMAKE_BINARY_DIR}/icon-art)
 set(icon_folder ${CMAKE_BINARY_DIR}/icons/hicolor)
 set(icon_stamp ${CMAKE_BINARY_DIR}/icons.stamp)
-add_custom_command(
-  OUTPUT ${icon_stamp}
-  COMMAND $<TARGET_FILE:tazuneko> --gallery ${icon_art}
-  COMMAND $<TARGET_FILE:tazuneko_make_icons> ${icon_art}/emoji-05.png ${icon_folder} ${icon_sizes}
-  COMMAND ${CMAKE_COMMAND} -E touch ${icon_stamp}
-  DEPENDS tazuneko tazuneko_make_icons
-  COMMENT "Drawing the icon from the beckoning cat"
-  VERBATIM)
+include(${CMAKE_SOURCE_DIR}/cmake/Icons.cmake)
+tazuneko_icons(STAMP ${icon_stamp}
+  GALLERY_PROGRAM $<TARGET_FILE:tazuneko> MAKE_ICONS_PROGRAM $<TARGET_FILE:tazuneko_make_icons>
+  ART ${CMAKE_BINARY_DIR}/icon-art ICONS ${icon_folder} SIZES 16 32 48 64 128 256
+  DEPENDS tazuneko tazuneko_make_icons)
 
 # Debian keeps manual pages compressed.
 set(man_page ${CMAKE_BINARY_DIR}/man/tazuneko.6.gz)

@@ -36,14 +36,19 @@ on_cleanup() {
 
 # 1. The cross build, the Japanese locale and the Wine prefix. The build runs
 # at a lower priority, beside tests that time real X input.
+# The pictures of the icon and the help document come from the Linux build.
 if ! { cmake -S "$TAZUNEKO_SOURCE_DIR" -B "$win_build" -G Ninja \
-         -DCMAKE_TOOLCHAIN_FILE="$TAZUNEKO_SOURCE_DIR/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release &&
+         -DCMAKE_TOOLCHAIN_FILE="$TAZUNEKO_SOURCE_DIR/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+         -DTAZUNEKO_HOST_BUILD_DIR="$TAZUNEKO_BUILD_DIR" &&
        nice -n 10 cmake --build "$win_build"; } >"$scratch/build.log" 2>&1; then
   cat "$scratch/build.log" >&2
   echo "the cross build failed" >&2
   exit 1
 fi
 scr=$win_build/hosts/win32/Tazuneko.scr
+version=$(sed -n 's/^project(Tazuneko VERSION \([0-9.]*\).*/\1/p' "$TAZUNEKO_SOURCE_DIR/CMakeLists.txt")
+python3 "$TAZUNEKO_SOURCE_DIR/tests/e2e/windows_resources.py" "$scr" "$version" "$TAZUNEKO_SOURCE_DIR/LICENSE" ||
+  fail "the resources of Tazuneko.scr"
 # The stand-in for the system's power events.
 power_event=$win_build/windows_power_event.exe
 x86_64-w64-mingw32-g++ -O1 -static -o "$power_event" "$TAZUNEKO_SOURCE_DIR/tests/e2e/windows_power_event.cpp" ||
