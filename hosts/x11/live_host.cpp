@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QAbstractEventDispatcher>
 #include <QGuiApplication>
@@ -22,6 +24,7 @@
 #include "hosts/system_sleep/sleep_watch.h"
 #include "hosts/qt_text/text_renderer.h"
 #include "hosts/x11/x11_display.h"
+#include "platform/frame_scale.h"
 #include "platform/resources.h"
 #include "platform/saver_end_rules.h"
 
@@ -84,27 +87,46 @@ xcb_cursor_t makeInvisibleCursor(const XDisplay& display) {
   return cursor;
 }
 
-class LiveWindowHost final : public WindowHost {
- public:
-  LiveWindowHost(const XDisplay& display, const LiveTarget& target, WindowProc procedure)
-      : display_(display), connection_(display.connection), target_(target), procedure_(procedure),
-        presenter_(display) {
-    window_.host = this;
-    paintTimer_.setSingleShot(true);
-    QObject::connect(&paintTimer_, &QTimer::timeout, [this] { deliver(WM_PAINT, 0, 0); });
-  }
-  LiveWindowHost(const LiveWindowHost&) = delete;
-  LiveWindowHost& operator=(const LiveWindowHost&) = delete;
+class LiveWindowHost;
 
-  // Makes or checks the window to draw on. On failure returns the exit code
-  // and sets `error`.
-  std::optional<int> open(std::string& error);
-  int run();
+// Where one scene goes: its rectangle of the window, the scale it is shown
+// at and the size the scene itself sees.
+struct SceneLayout {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  int scale = 1;
+  int sceneWidth = 0;
+  int sceneHeight = 0;
+  bool operator==(const SceneLayout&) const = default;
+};
+
+// One scene of the window: the window operations of the saver window
+// procedure for its own rectangle, its own timers and paints, and the
+// presenter that puts its frames, enlarged by its scale, into that
+// rectangle. The window itself, its input and the end of the saver belong
+// to the LiveWindowHost.
+class SceneArea final : public WindowHost {
+ public:
+  SceneArea(LiveWindowHost& owner, const XDisplay& display, const SceneLayout& layout);
+  ~SceneArea() override;
+  SceneArea(const SceneArea&) = delete;
+  SceneArea& operator=(const SceneArea&) = delete;
+
+  const SceneLayout& layout() const { return layout_; }
+  // Moves the scene to a rectangle of another size; the scene goes on.
+  void resize(int width, int height) {
+    layout_.width = width;
+    layout_.height = height;
+  }
+  void deliver(Message message, WParam wParam, LParam lParam);
+  // Ends the scene's paints and timers for good.
+  void stop();
 
   const ResourceModule* moduleInstance() override { return programResources(); }
   int systemMetric(SystemMetric metric) override {
-    if (sceneFollowsWindow()) return metric == SystemMetric::ScreenWidth ? windowWidth_ : windowHeight_;
-    return metric == SystemMetric::ScreenWidth ? display_.screen->width_in_pixels : display_.screen->height_in_pixels;
+    return metric == SystemMetric::ScreenWidth ? layout_.sceneWidth : layout_.sceneHeight;
   }
   Surface* beginPaint() override;
   void endPaint(Surface* paintSurface) override;
@@ -116,22 +138,68 @@ class LiveWindowHost final : public WindowHost {
   LResult defaultProc(Window* window, Message message, WParam wParam, LParam lParam) override;
 
  private:
-  bool sceneFollowsWindow() const {
-    return target_.kind == LiveTargetKind::ForeignWindow || target_.kind == LiveTargetKind::OwnWindow;
+  LiveWindowHost& owner_;
+  SceneLayout layout_;
+  FramePresenter presenter_;
+  Window window_;
+  Surface paintSurface_;
+  // The frame the scene paints when it is shown enlarged; at scale 1 the
+  // scene paints straight into the presenter's buffer.
+  Bitmap* logicalFrame_ = nullptr;
+  QTimer paintTimer_;
+  bool erasePending_ = false;
+  std::map<unsigned, std::unique_ptr<QTimer>> timers_;
+};
+
+class LiveWindowHost {
+ public:
+  LiveWindowHost(const XDisplay& display, const LiveTarget& target, WindowProc procedure)
+      : display_(display), connection_(display.connection), target_(target), procedure_(procedure) {}
+  LiveWindowHost(const LiveWindowHost&) = delete;
+  LiveWindowHost& operator=(const LiveWindowHost&) = delete;
+
+  // Makes or checks the window to draw on. On failure returns the exit code
+  // and sets `error`.
+  std::optional<int> open(std::string& error);
+  int run();
+
+  // What the scenes ask of the window as a whole.
+  WindowProc procedure() const { return procedure_; }
+  bool ending() const { return ending_; }
+  bool drawable() const { return !windowGone_; }
+  void present(FramePresenter& presenter, int x, int y) { presenter.present(drawable_, gc_, depth_, x, y); }
+  void sceneQuit(int exitCode);
+  void sceneDefault(Message message, WParam wParam, LParam lParam);
+
+ private:
+  // Full screen, and the bare root window, run a scene on each monitor.
+  bool coversMonitors() const {
+    return target_.kind == LiveTargetKind::FullScreen ||
+           (target_.kind == LiveTargetKind::ForeignWindow && target_.window == 0);
   }
   bool ownsWindow() const { return target_.kind != LiveTargetKind::ForeignWindow; }
+  int scaleFor(const Monitor& monitor) const {
+    return target_.scale != 0 ? target_.scale : automaticScale(monitor.density);
+  }
+  std::vector<SceneLayout> sceneLayouts() const;
+  // Keeps the scenes whose layout stays, ends the others and starts the new
+  // ones.
+  void applyLayouts(const std::vector<SceneLayout>& layouts);
+  void monitorsChanged();
   std::optional<int> checkPixelFormat(std::uint8_t depth, xcb_visualid_t visual, std::string& error);
   void createFullScreenWindow();
   void createPreviewWindow(const WindowShape& parent);
   void createOwnWindow();
-  void deliver(Message message, WParam wParam, LParam lParam);
+  // Input, activation and power messages go to the first scene: the rules
+  // that end the saver are the window's, not each scene's.
+  void deliverInput(Message message, WParam wParam, LParam lParam);
+  void invalidateAll(bool erase);
   void readEvents();
   void handleEvent(const xcb_generic_event_t* event);
   void handleConfigure(const xcb_configure_notify_event_t& event);
   void takeInput();
-  void restartScene();
-  // Ends the saver: WM_DESTROY to the window procedure, then the window
-  // itself goes. `windowGone` says the window to draw on no longer exists.
+  // Ends the saver: WM_DESTROY to each scene, then the window itself goes.
+  // `windowGone` says the window to draw on no longer exists.
   void endSaver(bool windowGone);
   // Ends the saver once the message now being handled is done.
   void requestEnd();
@@ -140,9 +208,7 @@ class LiveWindowHost final : public WindowHost {
   xcb_connection_t* connection_;
   LiveTarget target_;
   WindowProc procedure_;
-  FramePresenter presenter_;
-  Window window_;
-  Surface paintSurface_;
+  std::vector<std::unique_ptr<SceneArea>> scenes_;
 
   xcb_window_t drawable_ = 0;  // the window frames go to
   xcb_window_t watched_ = 0;   // the preview's parent, whose end is ours
@@ -155,14 +221,83 @@ class LiveWindowHost final : public WindowHost {
   PointerOrigin pointerOrigin_;
   int grabAttemptsLeft_ = kGrabAttempts;
 
-  QTimer paintTimer_;
-  bool erasePending_ = false;
-  std::map<unsigned, std::unique_ptr<QTimer>> timers_;
   bool restarting_ = false;
   bool ending_ = false;
   bool windowGone_ = false;
   bool connectionLost_ = false;
 };
+
+SceneArea::SceneArea(LiveWindowHost& owner, const XDisplay& display, const SceneLayout& layout)
+    : owner_(owner), layout_(layout), presenter_(display) {
+  window_.host = this;
+  if (layout_.scale > 1) logicalFrame_ = createBitmap(layout_.sceneWidth, layout_.sceneHeight);
+  paintTimer_.setSingleShot(true);
+  QObject::connect(&paintTimer_, &QTimer::timeout, [this] { deliver(WM_PAINT, 0, 0); });
+}
+
+SceneArea::~SceneArea() { deleteBitmap(logicalFrame_); }
+
+void SceneArea::deliver(Message message, WParam wParam, LParam lParam) {
+  if (owner_.ending() && message != WM_DESTROY) return;
+  owner_.procedure()(&window_, message, wParam, lParam);
+}
+
+void SceneArea::stop() {
+  paintTimer_.stop();
+  for (auto& [id, timer] : timers_) timer->stop();
+}
+
+Surface* SceneArea::beginPaint() {
+  if (erasePending_) {
+    erasePending_ = false;
+    // The window has no background of its own: what the procedure answers
+    // is all there is to erasing.
+    owner_.procedure()(&window_, WM_ERASEBKGND, 0, 0);
+  }
+  paintSurface_.selected = logicalFrame_ != nullptr ? logicalFrame_ : presenter_.buffer(layout_.width, layout_.height);
+  return &paintSurface_;
+}
+
+void SceneArea::endPaint(Surface*) {
+  if (!owner_.drawable()) return;
+  if (logicalFrame_ != nullptr) {
+    // The one enlarged copy of the frame, straight into the buffer the
+    // server reads.
+    Bitmap* shown = presenter_.buffer(layout_.width, layout_.height);
+    enlargeFrame(*logicalFrame_, layout_.scale, paintSurface_.backgroundColour, shown->pixels, shown->width,
+                 shown->height, static_cast<std::size_t>(shown->width));
+  }
+  owner_.present(presenter_, layout_.x, layout_.y);
+}
+
+void SceneArea::setTimer(unsigned id, unsigned milliseconds) {
+  std::unique_ptr<QTimer>& timer = timers_[id];
+  if (!timer) {
+    timer = std::make_unique<QTimer>();
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer.get(), &QTimer::timeout, [this, id] { deliver(WM_TIMER, id, 0); });
+  }
+  // A running timer starts its period anew; ticks missed while the program
+  // was busy are dropped, never delivered late in a burst.
+  timer->start(static_cast<int>(milliseconds));
+}
+
+void SceneArea::killTimer(unsigned id) {
+  if (auto found = timers_.find(id); found != timers_.end()) found->second->stop();
+}
+
+void SceneArea::invalidate(bool erase) {
+  erasePending_ = erasePending_ || erase;
+  // Repaint requests made before the paint runs are answered by one paint.
+  if (!paintTimer_.isActive()) paintTimer_.start(0);
+}
+
+void SceneArea::postQuitMessage(int exitCode) { owner_.sceneQuit(exitCode); }
+
+LResult SceneArea::defaultProc(Window*, Message message, WParam wParam, LParam lParam) {
+  owner_.sceneDefault(message, wParam, lParam);
+  return 0;
+}
 
 std::optional<int> LiveWindowHost::checkPixelFormat(std::uint8_t depth, xcb_visualid_t visual, std::string& error) {
   if (takesBitmapPixels(display_, depth, visual)) return std::nullopt;
@@ -211,6 +346,7 @@ std::optional<int> LiveWindowHost::open(std::string& error) {
       break;
     }
   }
+  if (coversMonitors()) watchMonitors(display_);
   gc_ = xcb_generate_id(connection_);
   const std::uint32_t noExposures = 0;
   xcb_create_gc(connection_, gc_, drawable_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
@@ -280,6 +416,87 @@ void LiveWindowHost::createOwnWindow() {
                       &deleteWindowAtom_);
 }
 
+std::vector<SceneLayout> LiveWindowHost::sceneLayouts() const {
+  const std::vector<Monitor> monitors = queryMonitors(display_);
+  std::vector<SceneLayout> layouts;
+  if (coversMonitors()) {
+    // The window lies at (0, 0) of the root window, so each monitor's
+    // rectangle is its part of the window too.
+    for (const Monitor& monitor : monitors) {
+      const int scale = std::min({scaleFor(monitor), monitor.width, monitor.height});
+      layouts.push_back({monitor.x, monitor.y, monitor.width, monitor.height, scale,
+                         logicalLength(monitor.width, scale), logicalLength(monitor.height, scale)});
+    }
+  } else if (target_.kind == LiveTargetKind::Preview) {
+    // The preview shows the top left of the primary monitor's scene at
+    // full size.
+    const Monitor& primary = monitors.front();
+    const int scale = std::min({scaleFor(primary), primary.width, primary.height});
+    layouts.push_back({0, 0, windowWidth_, windowHeight_, 1, logicalLength(primary.width, scale),
+                       logicalLength(primary.height, scale)});
+  } else {
+    // A window of its own, or one a daemon gives, takes the scale of the
+    // monitor it lies on.
+    int centreX = 0;
+    int centreY = 0;
+    rootPosition(display_, drawable_, windowWidth_ / 2, windowHeight_ / 2, centreX, centreY);
+    const int scale =
+        std::max(1, std::min({scaleFor(monitorAt(monitors, centreX, centreY)), windowWidth_, windowHeight_}));
+    layouts.push_back({0, 0, windowWidth_, windowHeight_, scale, logicalLength(windowWidth_, scale),
+                       logicalLength(windowHeight_, scale)});
+  }
+  return layouts;
+}
+
+void LiveWindowHost::applyLayouts(const std::vector<SceneLayout>& layouts) {
+  // A scene that keeps its place, scale and size runs on; one whose
+  // rectangle only grew or shrank by less than a logical pixel (or, in the
+  // preview, whose window was resized) keeps running in the new rectangle.
+  auto sameScene = [](const SceneLayout& a, const SceneLayout& b) {
+    return a.x == b.x && a.y == b.y && a.scale == b.scale && a.sceneWidth == b.sceneWidth &&
+           a.sceneHeight == b.sceneHeight;
+  };
+  std::vector<std::unique_ptr<SceneArea>> next(layouts.size());
+  for (std::size_t index = 0; index < layouts.size(); ++index) {
+    for (auto& scene : scenes_) {
+      if (scene && sameScene(scene->layout(), layouts[index])) {
+        scene->resize(layouts[index].width, layouts[index].height);
+        next[index] = std::move(scene);
+        break;
+      }
+    }
+  }
+  // The other scenes end without ending the saver.
+  restarting_ = true;
+  for (auto& scene : scenes_) {
+    if (!scene) continue;
+    scene->deliver(WM_DESTROY, 0, 0);
+    scene->stop();
+  }
+  restarting_ = false;
+  scenes_ = std::move(next);
+  for (std::size_t index = 0; index < layouts.size(); ++index) {
+    if (scenes_[index]) continue;
+    scenes_[index] = std::make_unique<SceneArea>(*this, display_, layouts[index]);
+    scenes_[index]->deliver(WM_CREATE, 0, 0);
+  }
+  invalidateAll(true);
+}
+
+void LiveWindowHost::monitorsChanged() {
+  if (!coversMonitors() || ending_) return;
+  WindowShape root;
+  if (ownsWindow() && queryWindowShape(display_, display_.screen->root, root) &&
+      (root.width != windowWidth_ || root.height != windowHeight_)) {
+    windowWidth_ = root.width;
+    windowHeight_ = root.height;
+    const std::uint32_t size[] = {static_cast<std::uint32_t>(windowWidth_), static_cast<std::uint32_t>(windowHeight_)};
+    xcb_configure_window(connection_, drawable_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+  }
+  applyLayouts(sceneLayouts());
+  xcb_flush(connection_);
+}
+
 int LiveWindowHost::run() {
   QSocketNotifier xEvents(xcb_get_file_descriptor(connection_), QSocketNotifier::Read);
   QObject::connect(&xEvents, &QSocketNotifier::activated, [this] { readEvents(); });
@@ -297,25 +514,24 @@ int LiveWindowHost::run() {
   });
   std::unique_ptr<SleepWatch> sleepWatch;
   if (target_.kind == LiveTargetKind::FullScreen) {
-    sleepWatch = std::make_unique<SleepWatch>([this] { deliver(WM_POWERBROADCAST, kPowerSuspend, 0); });
+    sleepWatch = std::make_unique<SleepWatch>([this] { deliverInput(WM_POWERBROADCAST, kPowerSuspend, 0); });
   }
 
-  deliver(WM_CREATE, 0, 0);
-  if (ownsWindow()) {
-    // The window is shown at once; its first exposure is the first paint.
-    xcb_map_window(connection_, drawable_);
-  } else {
-    invalidate(true);
-  }
+  applyLayouts(sceneLayouts());
+  // An own window is shown at once; its first exposure paints it again.
+  if (ownsWindow()) xcb_map_window(connection_, drawable_);
   xcb_flush(connection_);
   const int code = QCoreApplication::exec();
   if (connectionLost_) return 1;
   return code;
 }
 
-void LiveWindowHost::deliver(Message message, WParam wParam, LParam lParam) {
-  if (ending_ && message != WM_DESTROY) return;
-  procedure_(&window_, message, wParam, lParam);
+void LiveWindowHost::deliverInput(Message message, WParam wParam, LParam lParam) {
+  if (!scenes_.empty()) scenes_.front()->deliver(message, wParam, lParam);
+}
+
+void LiveWindowHost::invalidateAll(bool erase) {
+  for (auto& scene : scenes_) scene->invalidate(erase);
 }
 
 void LiveWindowHost::readEvents() {
@@ -346,7 +562,7 @@ void LiveWindowHost::handleEvent(const xcb_generic_event_t* event) {
     }
     case XCB_EXPOSE: {
       const auto& expose = *reinterpret_cast<const xcb_expose_event_t*>(event);
-      if (expose.window == drawable_ && expose.count == 0) invalidate(true);
+      if (expose.window == drawable_ && expose.count == 0) invalidateAll(true);
       break;
     }
     case XCB_CONFIGURE_NOTIFY:
@@ -363,17 +579,17 @@ void LiveWindowHost::handleEvent(const xcb_generic_event_t* event) {
       break;
     }
     case XCB_KEY_PRESS:
-      deliver(WM_KEYDOWN, reinterpret_cast<const xcb_key_press_event_t*>(event)->detail, 0);
+      deliverInput(WM_KEYDOWN, reinterpret_cast<const xcb_key_press_event_t*>(event)->detail, 0);
       break;
     case XCB_BUTTON_PRESS: {
       const auto& press = *reinterpret_cast<const xcb_button_press_event_t*>(event);
       const LParam where = pointerLParam(press.event_x, press.event_y);
       switch (press.detail) {
-        case 1: deliver(WM_LBUTTONDOWN, 0, where); break;
-        case 2: deliver(WM_MBUTTONDOWN, 0, where); break;
-        case 3: deliver(WM_RBUTTONDOWN, 0, where); break;
-        case 4: case 5: case 6: case 7: deliver(WM_MOUSEWHEEL, 0, where); break;
-        default: deliver(WM_XBUTTONDOWN, 0, where); break;
+        case 1: deliverInput(WM_LBUTTONDOWN, 0, where); break;
+        case 2: deliverInput(WM_MBUTTONDOWN, 0, where); break;
+        case 3: deliverInput(WM_RBUTTONDOWN, 0, where); break;
+        case 4: case 5: case 6: case 7: deliverInput(WM_MOUSEWHEEL, 0, where); break;
+        default: deliverInput(WM_XBUTTONDOWN, 0, where); break;
       }
       break;
     }
@@ -381,7 +597,7 @@ void LiveWindowHost::handleEvent(const xcb_generic_event_t* event) {
       // The full-screen window lies at (0, 0), so screen and window
       // positions are the same.
       const auto& motion = *reinterpret_cast<const xcb_motion_notify_event_t*>(event);
-      deliver(WM_MOUSEMOVE, 0, pointerLParam(motion.root_x, motion.root_y));
+      deliverInput(WM_MOUSEMOVE, 0, pointerLParam(motion.root_x, motion.root_y));
       break;
     }
     case XCB_FOCUS_OUT: {
@@ -390,7 +606,7 @@ void LiveWindowHost::handleEvent(const xcb_generic_event_t* event) {
       const auto& focus = *reinterpret_cast<const xcb_focus_out_event_t*>(event);
       const bool realChange = focus.mode == XCB_NOTIFY_MODE_NORMAL || focus.mode == XCB_NOTIFY_MODE_WHILE_GRABBED;
       const bool leavesWindow = focus.detail != XCB_NOTIFY_DETAIL_INFERIOR && focus.detail != XCB_NOTIFY_DETAIL_POINTER;
-      if (focus.event == drawable_ && realChange && leavesWindow) deliver(WM_ACTIVATEAPP, 0, 0);
+      if (focus.event == drawable_ && realChange && leavesWindow) deliverInput(WM_ACTIVATEAPP, 0, 0);
       break;
     }
     case XCB_CLIENT_MESSAGE: {
@@ -402,6 +618,7 @@ void LiveWindowHost::handleEvent(const xcb_generic_event_t* event) {
       break;
     }
     default:
+      if (isMonitorChange(display_, event)) monitorsChanged();
       break;
   }
 }
@@ -414,9 +631,13 @@ void LiveWindowHost::handleConfigure(const xcb_configure_notify_event_t& event) 
     return;
   }
   if (event.window != drawable_ || (event.width == windowWidth_ && event.height == windowHeight_)) return;
+  if (coversMonitors()) {
+    monitorsChanged();
+    return;
+  }
   windowWidth_ = event.width;
   windowHeight_ = event.height;
-  if (sceneFollowsWindow()) restartScene();
+  applyLayouts(sceneLayouts());
 }
 
 void LiveWindowHost::takeInput() {
@@ -437,23 +658,14 @@ void LiveWindowHost::takeInput() {
   if (!grabbed && --grabAttemptsLeft_ > 0) QTimer::singleShot(kGrabRetryMs, [this] { if (!ending_) takeInput(); });
 }
 
-void LiveWindowHost::restartScene() {
-  // The old scene ends without ending the saver; the new one takes the new
-  // size and is painted at once.
-  restarting_ = true;
-  deliver(WM_DESTROY, 0, 0);
-  restarting_ = false;
-  deliver(WM_CREATE, 0, 0);
-  invalidate(true);
-}
-
 void LiveWindowHost::endSaver(bool windowGone) {
   if (windowGone) windowGone_ = true;
   if (ending_) return;
   ending_ = true;
-  deliver(WM_DESTROY, 0, 0);
-  paintTimer_.stop();
-  for (auto& [id, timer] : timers_) timer->stop();
+  for (auto& scene : scenes_) {
+    scene->deliver(WM_DESTROY, 0, 0);
+    scene->stop();
+  }
   if (ownsWindow() && !windowGone_) {
     xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
     xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
@@ -466,53 +678,15 @@ void LiveWindowHost::requestEnd() {
   QTimer::singleShot(0, [this] { endSaver(false); });
 }
 
-Surface* LiveWindowHost::beginPaint() {
-  if (erasePending_) {
-    erasePending_ = false;
-    // The window has no background of its own: what the procedure answers
-    // is all there is to erasing.
-    procedure_(&window_, WM_ERASEBKGND, 0, 0);
-  }
-  paintSurface_.selected = presenter_.buffer(windowWidth_, windowHeight_);
-  return &paintSurface_;
-}
-
-void LiveWindowHost::endPaint(Surface*) {
-  if (!windowGone_) presenter_.present(drawable_, gc_, depth_);
-}
-
-void LiveWindowHost::setTimer(unsigned id, unsigned milliseconds) {
-  std::unique_ptr<QTimer>& timer = timers_[id];
-  if (!timer) {
-    timer = std::make_unique<QTimer>();
-    timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer.get(), &QTimer::timeout, [this, id] { deliver(WM_TIMER, id, 0); });
-  }
-  // A running timer starts its period anew; ticks missed while the program
-  // was busy are dropped, never delivered late in a burst.
-  timer->start(static_cast<int>(milliseconds));
-}
-
-void LiveWindowHost::killTimer(unsigned id) {
-  if (auto found = timers_.find(id); found != timers_.end()) found->second->stop();
-}
-
-void LiveWindowHost::invalidate(bool erase) {
-  erasePending_ = erasePending_ || erase;
-  // Repaint requests made before the paint runs are answered by one paint.
-  if (!paintTimer_.isActive()) paintTimer_.start(0);
-}
-
-void LiveWindowHost::postQuitMessage(int exitCode) {
+void LiveWindowHost::sceneQuit(int exitCode) {
   if (restarting_) return;
   QCoreApplication::exit(exitCode);
 }
 
-LResult LiveWindowHost::defaultProc(Window*, Message message, WParam wParam, LParam lParam) {
+void LiveWindowHost::sceneDefault(Message message, WParam wParam, LParam lParam) {
   if (target_.kind == LiveTargetKind::FullScreen && endsFullScreenSaver(pointerOrigin_, message, wParam, lParam)) {
     requestEnd();
   }
-  return 0;
 }
 
 int runOnDisplay(int argc, char** argv, const XDisplay& display, const LiveTarget& target, WindowProc procedure) {

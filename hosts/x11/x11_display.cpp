@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
+#include <xcb/randr.h>
 #include <xcb/shm.h>
 
 namespace {
@@ -32,6 +34,38 @@ const xcb_visualtype_t* findVisual(const XDisplay& display, xcb_visualid_t visua
 
 // The header of a PutImage request, in bytes.
 constexpr std::size_t kPutImageHeader = 24;
+
+void findRandrMonitors(XDisplay& display) {
+  const xcb_query_extension_reply_t* randr = xcb_get_extension_data(display.connection, &xcb_randr_id);
+  if (randr == nullptr || !randr->present) return;
+  auto version = owned(xcb_randr_query_version_reply(
+      display.connection, xcb_randr_query_version(display.connection, 1, 5), nullptr));
+  display.randrFirstEvent = randr->first_event;
+  display.hasMonitors = version && (version->major_version > 1 || version->minor_version >= 5);
+}
+
+// The Xft.dpi line of the root window's resources, 0 when there is none.
+double densitySetting(const XDisplay& display) {
+  auto reply = owned(xcb_get_property_reply(
+      display.connection,
+      xcb_get_property(display.connection, 0, display.screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0,
+                       1 << 16),
+      nullptr));
+  if (!reply || reply->format != 8) return 0;
+  const std::string_view text(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                              static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+  constexpr std::string_view kName = "Xft.dpi:";
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    if (line.starts_with(kName)) {
+      const std::string value(line.substr(kName.size()));
+      return std::strtod(value.c_str(), nullptr);
+    }
+    start = end + 1;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -57,6 +91,7 @@ bool openDisplay(XDisplay& display, std::string& error) {
   }
   display.connection = connection;
   display.screen = screens.data;
+  findRandrMonitors(display);
   return true;
 }
 
@@ -91,6 +126,89 @@ bool takesBitmapPixels(const XDisplay& display, std::uint8_t depth, xcb_visualid
   const xcb_visualtype_t* type = findVisual(display, visual);
   return thirtyTwoBits && type != nullptr && type->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
          type->red_mask == 0xFF0000u && type->green_mask == 0xFF00u && type->blue_mask == 0xFFu;
+}
+
+std::vector<Monitor> queryMonitors(const XDisplay& display) {
+  const xcb_screen_t& screen = *display.screen;
+  // The screen's size from the server now: the one in the connection's
+  // setup is the size it had when the connection was made.
+  WindowShape root;
+  if (!queryWindowShape(display, screen.root, root)) {
+    root.width = screen.width_in_pixels;
+    root.height = screen.height_in_pixels;
+  }
+  MonitorDensity common;
+  common.screenWidthPixels = screen.width_in_pixels;
+  common.screenHeightPixels = screen.height_in_pixels;
+  common.screenWidthMillimetres = screen.width_in_millimeters;
+  common.screenHeightMillimetres = screen.height_in_millimeters;
+  common.settingDpi = densitySetting(display);
+  std::vector<Monitor> monitors;
+  if (display.hasMonitors) {
+    auto reply = owned(xcb_randr_get_monitors_reply(
+        display.connection, xcb_randr_get_monitors(display.connection, screen.root, 1), nullptr));
+    if (reply) {
+      for (auto each = xcb_randr_get_monitors_monitors_iterator(reply.get()); each.rem;
+           xcb_randr_monitor_info_next(&each)) {
+        const xcb_randr_monitor_info_t& info = *each.data;
+        // A monitor wholly off the screen has nothing to show.
+        const int left = std::max<int>(info.x, 0);
+        const int top = std::max<int>(info.y, 0);
+        const int right = std::min(info.x + info.width, root.width);
+        const int bottom = std::min(info.y + info.height, root.height);
+        if (right <= left || bottom <= top) continue;
+        Monitor monitor{left, top, right - left, bottom - top, info.primary != 0, common};
+        monitor.density.widthPixels = info.width;
+        monitor.density.heightPixels = info.height;
+        monitor.density.widthMillimetres = static_cast<int>(info.width_in_millimeters);
+        monitor.density.heightMillimetres = static_cast<int>(info.height_in_millimeters);
+        monitors.push_back(monitor);
+      }
+    }
+  }
+  if (monitors.empty()) {
+    Monitor whole{0, 0, root.width, root.height, true, common};
+    whole.density.widthPixels = root.width;
+    whole.density.heightPixels = root.height;
+    monitors.push_back(whole);
+  }
+  std::stable_partition(monitors.begin(), monitors.end(), [](const Monitor& monitor) { return monitor.primary; });
+  return monitors;
+}
+
+Monitor monitorAt(const std::vector<Monitor>& monitors, int x, int y) {
+  for (const Monitor& monitor : monitors) {
+    if (x >= monitor.x && x < monitor.x + monitor.width && y >= monitor.y && y < monitor.y + monitor.height) {
+      return monitor;
+    }
+  }
+  return monitors.front();
+}
+
+void watchMonitors(const XDisplay& display) {
+  if (!display.hasMonitors) return;
+  xcb_randr_select_input(display.connection, display.screen->root,
+                         XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                             XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+}
+
+bool isMonitorChange(const XDisplay& display, const xcb_generic_event_t* event) {
+  if (!display.hasMonitors) return false;
+  const int type = event->response_type & 0x7F;
+  return type == display.randrFirstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+         type == display.randrFirstEvent + XCB_RANDR_NOTIFY;
+}
+
+bool rootPosition(const XDisplay& display, xcb_window_t window, int x, int y, int& rootX, int& rootY) {
+  auto reply = owned(xcb_translate_coordinates_reply(
+      display.connection,
+      xcb_translate_coordinates(display.connection, window, display.screen->root, static_cast<std::int16_t>(x),
+                                static_cast<std::int16_t>(y)),
+      nullptr));
+  if (!reply) return false;
+  rootX = reply->dst_x;
+  rootY = reply->dst_y;
+  return true;
 }
 
 xcb_atom_t internAtom(const XDisplay& display, const char* name) {
@@ -174,22 +292,22 @@ Bitmap* FramePresenter::buffer(int width, int height) {
   return &bitmap_;
 }
 
-void FramePresenter::present(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth) {
+void FramePresenter::present(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth, int x, int y) {
   if (bitmap_.width == 0 || bitmap_.height == 0) return;
   const auto width = static_cast<std::uint16_t>(bitmap_.width);
   const auto height = static_cast<std::uint16_t>(bitmap_.height);
   xcb_connection_t* connection = display_.connection;
   if (shmSegment_ != 0) {
-    xcb_shm_put_image(connection, drawable, gc, width, height, 0, 0, width, height, 0, 0, depth,
-                      XCB_IMAGE_FORMAT_Z_PIXMAP, 0, shmSegment_, 0);
+    xcb_shm_put_image(connection, drawable, gc, width, height, 0, 0, width, height, static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, shmSegment_, 0);
   } else {
     const std::size_t stride = static_cast<std::size_t>(bitmap_.width) * sizeof(Pixel);
     const std::size_t largest = static_cast<std::size_t>(xcb_get_maximum_request_length(connection)) * 4;
     const int bandRows = static_cast<int>(std::max<std::size_t>(1, (largest - kPutImageHeader) / stride));
     for (int top = 0; top < bitmap_.height; top += bandRows) {
       const int rows = std::min(bandRows, bitmap_.height - top);
-      xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc, width, static_cast<std::uint16_t>(rows), 0,
-                    static_cast<std::int16_t>(top), 0, depth, static_cast<std::uint32_t>(stride * rows),
+      xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc, width, static_cast<std::uint16_t>(rows),
+                    static_cast<std::int16_t>(x), static_cast<std::int16_t>(y + top), 0, depth, static_cast<std::uint32_t>(stride * rows),
                     reinterpret_cast<const std::uint8_t*>(bitmap_.pixels + static_cast<std::size_t>(top) * bitmap_.width));
     }
   }
