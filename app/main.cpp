@@ -16,6 +16,7 @@
 #include "hosts/x11/live_host.h"
 #include "hosts/x11/x11_display.h"
 #include "hosts/qt_text/text_renderer.h"
+#include "platform/frame_scale.h"
 #include "saver/saver.h"
 
 namespace {
@@ -36,11 +37,15 @@ int runOffscreen(int argc, char** argv, const Invocation& invocation) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication application(argc, argv);
   installQtTextRenderer();
-  if (invocation.mode == Mode::Gallery) return writeGallery(invocation.galleryFolder);
+  // Without a monitor to measure, --scale auto goes by the screen's height.
+  RenderOptions render = invocation.render;
+  render.scale = invocation.scale != 0 ? invocation.scale
+                                       : automaticScale(MonitorDensity{render.width, render.height});
+  if (invocation.mode == Mode::Gallery) return writeGallery(invocation.galleryFolder, render.scale);
   if (invocation.mode == Mode::Record) {
-    return recordGif(invocation.recordPath, invocation.recordSeconds, invocation.render, ScreenSaverProc);
+    return recordGif(invocation.recordPath, invocation.recordSeconds, render, ScreenSaverProc);
   }
-  return runHeadless(invocation.render, ScreenSaverProc);
+  return runHeadless(render, ScreenSaverProc);
 }
 
 // The dialog on Qt's Wayland platform: fixed in size, and with no owner, as
@@ -77,13 +82,13 @@ int runX11Configuration(const Invocation& invocation) {
 LiveTarget liveTarget(const Invocation& invocation) {
   switch (invocation.mode) {
     case Mode::FullScreen:
-      return {LiveTargetKind::FullScreen, 0};
+      return {LiveTargetKind::FullScreen, 0, invocation.scale};
     case Mode::Preview:
-      return {LiveTargetKind::Preview, invocation.targetWindow};
+      return {LiveTargetKind::Preview, invocation.targetWindow, invocation.scale};
     case Mode::Window:
-      return {LiveTargetKind::OwnWindow, 0};
+      return {LiveTargetKind::OwnWindow, 0, invocation.scale};
     default:
-      return {LiveTargetKind::ForeignWindow, invocation.targetWindow};
+      return {LiveTargetKind::ForeignWindow, invocation.targetWindow, invocation.scale};
   }
 }
 

@@ -25,7 +25,7 @@ void fillBlack(Surface* surface) {
 
 }  // namespace
 
-int writeGallery(const std::string& folder) {
+int writeGallery(const std::string& folder, int scale) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (!std::filesystem::is_directory(folder, error)) {
@@ -53,7 +53,7 @@ int writeGallery(const std::string& folder) {
     drawAssembledPicture(*scene, picture, emoji, 0, 0);
     char name[32];
     std::snprintf(name, sizeof name, "/emoji-%02d.png", emoji);
-    if (!writePng(*picture.image, folder + name)) {
+    if (!writePng(*picture.image, folder + name, scale)) {
       std::fprintf(stderr, "tazuneko: cannot write %s%s\n", folder.c_str(), name);
       result = 1;
     }
@@ -67,7 +67,7 @@ int writeGallery(const std::string& folder) {
     textOut(sheetSurface.get(), cellLeft + 8, textTop + kTextLine, caption.comment,
             static_cast<int>(std::strlen(caption.comment)));
   }
-  if (result == 0 && !writePng(*sheet, folder + "/gallery.png")) {
+  if (result == 0 && !writePng(*sheet, folder + "/gallery.png", scale)) {
     std::fprintf(stderr, "tazuneko: cannot write %s/gallery.png\n", folder.c_str());
     result = 1;
   }

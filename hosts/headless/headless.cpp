@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include "hosts/headless/offscreen_window.h"
+#include "platform/frame_scale.h"
 #include "saver/saver.h"
 
 namespace {
@@ -43,7 +44,13 @@ bool makeFolder(const std::string& folder) {
 
 }  // namespace
 
-bool writePng(const Bitmap& bitmap, const std::string& path) {
+bool writePng(const Bitmap& bitmap, const std::string& path, int scale) {
+  if (scale > 1) {
+    const BitmapHandle enlarged(createBitmap(bitmap.width * scale, bitmap.height * scale));
+    enlargeFrame(bitmap, scale, kPixelOpaque, enlarged->pixels, enlarged->width, enlarged->height,
+                 static_cast<std::size_t>(enlarged->width));
+    return writePng(*enlarged, path);
+  }
   const QImage image(reinterpret_cast<const uchar*>(bitmap.pixels), bitmap.width, bitmap.height,
                      bitmap.width * static_cast<int>(sizeof(Pixel)), QImage::Format_RGB32);
   return image.save(QString::fromStdString(path), "PNG");

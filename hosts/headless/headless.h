@@ -16,8 +16,10 @@
 // that cannot be written ends the run with one line on stderr.
 int runHeadless(const RenderOptions& options, WindowProc procedure);
 
-// Writes a bitmap as a PNG file; false when it cannot be written.
-bool writePng(const Bitmap& bitmap, const std::string& path);
+// Writes a bitmap as a PNG file, every pixel repeated scale x scale times;
+// false when it cannot be written.
+bool writePng(const Bitmap& bitmap, const std::string& path, int scale = 1);
 
-// Writes folder/emoji-NN.png for every picture and folder/gallery.png.
-int writeGallery(const std::string& folder);
+// Writes folder/emoji-NN.png for every picture and folder/gallery.png, each
+// enlarged `scale` times.
+int writeGallery(const std::string& folder, int scale);
