@@ -37,6 +37,9 @@ constexpr int kOwnWindowHeight = 600;
 // saver starts; the grabs are tried again this often, this many times.
 constexpr int kGrabRetryMs = 100;
 constexpr int kGrabAttempts = 20;
+// Monitors declared or removed by a client (RandR's SetMonitor) send no
+// event; the full-screen saver looks at the monitors this often.
+constexpr int kMonitorPollMs = 1000;
 
 // SIGTERM, SIGINT and SIGHUP only write their number into this pipe; the
 // event loop reads it and ends the saver the ordinary way.
@@ -493,7 +496,11 @@ void LiveWindowHost::monitorsChanged() {
     const std::uint32_t size[] = {static_cast<std::uint32_t>(windowWidth_), static_cast<std::uint32_t>(windowHeight_)};
     xcb_configure_window(connection_, drawable_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
   }
-  applyLayouts(sceneLayouts());
+  const std::vector<SceneLayout> layouts = sceneLayouts();
+  const bool unchanged = std::equal(layouts.begin(), layouts.end(), scenes_.begin(), scenes_.end(),
+                                    [](const SceneLayout& layout, const auto& scene) { return layout == scene->layout(); });
+  if (unchanged) return;
+  applyLayouts(layouts);
   xcb_flush(connection_);
 }
 
@@ -515,6 +522,12 @@ int LiveWindowHost::run() {
   std::unique_ptr<SleepWatch> sleepWatch;
   if (target_.kind == LiveTargetKind::FullScreen) {
     sleepWatch = std::make_unique<SleepWatch>([this] { deliverInput(WM_POWERBROADCAST, kPowerSuspend, 0); });
+  }
+
+  QTimer monitorPoll;
+  if (coversMonitors()) {
+    QObject::connect(&monitorPoll, &QTimer::timeout, [this] { monitorsChanged(); });
+    monitorPoll.start(kMonitorPollMs);
   }
 
   applyLayouts(sceneLayouts());

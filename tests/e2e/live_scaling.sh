@@ -1,0 +1,87 @@
+#!/bin/bash
+# Monitors and density under Xvfb: a screen split into two RandR monitors
+# runs a whole scene on each, in full screen and on the bare root window,
+# with a full border run on both sides of the seam, and restarts its scenes
+# when monitors are declared while it runs; a 3840x2160 screen at 192 dpi
+# picks scale 2 by itself, a 1920x1080 one at 96 dpi stays at scale 1.
+set -u
+. "$(dirname "$0")/lib/live_common.sh"
+
+# band_parts IMAGE X: in how many eighths of its height the 24-pixel-wide
+# column band from X shows tile strokes.
+band_parts() {
+  local height part count=0
+  height=$(identify -format '%h' "$1")
+  for part in 0 1 2 3 4 5 6 7; do
+    convert "$1" -crop "24x$((height / 8))+$2+$((part * height / 8))" +repage "$scratch/band.png"
+    [ "$(pixel_count "$scratch/band.png" FFFFFF)" -gt 0 ] && count=$((count + 1))
+  done
+  echo "$count"
+}
+
+# expect_seam_runs IMAGE WHAT: a border run down the whole height on both
+# sides of the seam.
+expect_seam_runs() {
+  expect_equal "$2: eighths of the height with tiles left of the seam" 8 "$(band_parts "$1" 1000)"
+  expect_equal "$2: eighths of the height with tiles right of the seam" 8 "$(band_parts "$1" 1024)"
+}
+
+start_xvfb 2048x768
+xrandr --setmonitor L 1024/260x768/195+0+0 screen >/dev/null
+xrandr --setmonitor R 1024/260x768/195+1024+0 none >/dev/null
+xdotool mousemove 500 400
+
+start_saver /s
+wait_for_named_window "Screen Saver" >/dev/null
+expect_scene_soon "$scratch/two.png" "full screen on two monitors" -window root
+expect_seam_runs "$scratch/two.png" "full screen on two monitors"
+# The end rules stay those of the one window.
+xdotool mousemove 510 400
+expect_saver_exit_zero "a pointer move over two scenes"
+
+start_saver --root
+expect_scene_soon "$scratch/root.png" "the bare root window on two monitors" -window root
+expect_seam_runs "$scratch/root.png" "the bare root window on two monitors"
+kill "$saver_pid"
+expect_saver_exit_zero "--root on two monitors, ended by a signal"
+
+# Monitors declared while it runs: one scene becomes two.
+xrandr --delmonitor L >/dev/null
+xrandr --delmonitor R >/dev/null
+start_saver /s
+expect_scene_soon "$scratch/one.png" "full screen on one monitor" -window root
+xrandr --setmonitor L 1024/260x768/195+0+0 screen >/dev/null
+xrandr --setmonitor R 1024/260x768/195+1024+0 none >/dev/null
+deadline=$((SECONDS + 10))
+while import -window root "$scratch/after.png" 2>/dev/null; do
+  [ "$(band_parts "$scratch/after.png" 1024)" = 8 ] || [ "$SECONDS" -ge "$deadline" ] && break
+  sleep 0.5
+done
+expect_seam_runs "$scratch/after.png" "after the monitors were declared"
+kill "$saver_pid"
+expect_saver_exit_zero "full screen after a change of monitors"
+
+# blocks_uniform IMAGE N: every N x N block of IMAGE is one colour.
+blocks_uniform() {
+  local percent=$((100 / $2))
+  convert "$1" -sample "$percent%" -sample "$(($2 * 100))%" "$scratch/blocks.png"
+  [ "$(compare -metric AE "$1" "$scratch/blocks.png" null: 2>&1)" = 0 ]
+}
+
+start_xvfb 3840x2160 -dpi 192
+xrandr --setmonitor M 3840/508x2160/286+0+0 screen >/dev/null
+start_saver /s
+expect_scene_soon "$scratch/dense.png" "full screen at 192 dpi" -window root
+blocks_uniform "$scratch/dense.png" 2 || fail "192 dpi: a 2x2 block holds two colours, the scale is not 2"
+blocks_uniform "$scratch/dense.png" 4 && fail "192 dpi: every 4x4 block is one colour, the scale is above 2"
+kill "$saver_pid"
+expect_saver_exit_zero "full screen at 192 dpi"
+
+start_xvfb 1920x1080 -dpi 96
+start_saver /s
+expect_scene_soon "$scratch/plain.png" "full screen at 96 dpi" -window root
+blocks_uniform "$scratch/plain.png" 2 && fail "96 dpi: every 2x2 block is one colour, the scale is above 1"
+kill "$saver_pid"
+expect_saver_exit_zero "full screen at 96 dpi"
+
+finish "a scene on each monitor, each at its monitor's scale"
