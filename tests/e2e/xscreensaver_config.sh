@@ -65,7 +65,11 @@ background background-purple tazuneko --root --background purple
 background background-blue tazuneko --root --background blue
 background background-random tazuneko --root --background random
 comments comments-on tazuneko --root --comments
-comments comments-off tazuneko --root --no-comments"
+comments comments-off tazuneko --root --no-comments
+scale scale-1 tazuneko --root --scale 1
+scale scale-2 tazuneko --root --scale 2
+scale scale-3 tazuneko --root --scale 3
+scale scale-4 tazuneko --root --scale 4"
 if [[ $(cat "$work/choices") != "$expected" ]]; then
   fail "the command lines built from the file differ from the expected ones:"
   diff <(echo "$expected") "$work/choices" || true
