@@ -16,23 +16,14 @@ if [ -z "$binary" ]; then
   binary="$build/tazuneko"
 fi
 
-scratch=$(mktemp -d)
-xvfb_pid=
-saver_pid=
-cleanup() {
-  [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-Xvfb :55 -screen 0 1024x768x24 -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do DISPLAY=:55 xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source "$source_dir/tests/e2e/lib/common.sh"
+make_scratch memory
+start_xvfb 1024x768
 mkdir -m 700 "$scratch/runtime"
-DISPLAY=:55 XDG_RUNTIME_DIR="$scratch/runtime" XDG_CONFIG_HOME="$scratch/config" \
+XDG_RUNTIME_DIR="$scratch/runtime" XDG_CONFIG_HOME="$scratch/config" \
   "$binary" --window --comments --background random >"$scratch/saver.log" 2>&1 &
 saver_pid=$!
+stop_at_exit "$saver_pid"
 
 status_kib() { awk -v field="$1:" '$1 == field { print $2 }' "/proc/$saver_pid/status"; }
 first=

@@ -159,7 +159,10 @@ start_xvfb() {
   shift
   if [ -n "$scratch" ]; then log=$scratch/xvfb-${#xvfb_pids[@]}.log; fi
   number_file=$(mktemp /tmp/tazuneko-display-XXXXXX)
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset "$@" 3>"$number_file" >"$log" 2>&1 &
+  # The server gets SIGTERM when the script's shell dies, so that not even a
+  # script killed at its time limit leaves it running.
+  setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset "$@" \
+    3>"$number_file" >"$log" 2>&1 &
   xvfb_pid=$!
   xvfb_pids+=("$xvfb_pid")
   arm_cleanup
