@@ -1,4 +1,8 @@
 // Picks the host from the command line and runs it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,6 +26,22 @@
 namespace {
 
 QtMessageHandler qtDefaultHandler = nullptr;
+
+// Opens each of standard input, output and error that is closed on
+// /dev/null. Otherwise the next file or connection the program opens would
+// take that number, and a message meant for standard error would land in
+// it: in the X connection, a stray warning corrupts the protocol and the
+// saver waits for ever on a reply that never comes.
+void openClosedStandardStreams() {
+  for (int stream = 0; stream <= 2; ++stream) {
+    if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    const int fd = open("/dev/null", stream == 0 ? O_RDONLY : O_WRONLY);
+    if (fd >= 0 && fd != stream) {
+      dup2(fd, stream);
+      close(fd);
+    }
+  }
+}
 
 // Qt warns when XDG_RUNTIME_DIR is unset, as it often is under screen-saver
 // daemons and in headless runs; the saver never uses that folder, so the
@@ -136,6 +156,7 @@ int runConfiguration(const Invocation& invocation) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  openClosedStandardStreams();
   qtDefaultHandler = qInstallMessageHandler(dropRuntimeFolderWarning);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const Invocation invocation = parseCommandLine(arguments, std::getenv("XSCREENSAVER_WINDOW"));

@@ -150,20 +150,6 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file a write must replace: the end of a chain of symbolic links, so that
-// a linked settings file keeps its link. None for a chain that does not end.
-std::optional<std::string> followLinks(std::string path) {
-  for (int hop = 0; hop < kMaxSymlinkHops; ++hop) {
-    char target[PATH_MAX];
-    const ssize_t length = readlink(path.c_str(), target, sizeof target);
-    if (length < 0) return path;
-    if (static_cast<std::size_t>(length) == sizeof target) return std::nullopt;
-    const std::string link(target, static_cast<std::size_t>(length));
-    path = link.starts_with('/') ? link : folderOf(path) + "/" + link;
-  }
-  return std::nullopt;
-}
-
 // Creates the folder and its missing parents, each with mode 0700.
 void createFolders(const std::string& folder) {
   for (std::size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
@@ -242,6 +228,18 @@ bool isWritable(std::string_view section, const ProfileKeyValue& pair) {
 }
 
 }  // namespace
+
+std::optional<std::string> replacementTarget(std::string path) {
+  for (int hop = 0; hop < kMaxSymlinkHops; ++hop) {
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length < 0) return path;
+    if (static_cast<std::size_t>(length) == sizeof target) return std::nullopt;
+    const std::string link(target, static_cast<std::size_t>(length));
+    path = link.starts_with('/') ? link : folderOf(path) + "/" + link;
+  }
+  return std::nullopt;
+}
 
 std::string profileFolder() {
   const char* configHome = std::getenv("XDG_CONFIG_HOME");
@@ -323,7 +321,7 @@ void writePrivateProfileStrings(const char* section, const ProfileKeyValue* pair
   }
   const std::string path = profilePath(fileName);
   if (path.empty()) return;
-  const std::optional<std::string> target = followLinks(path);
+  const std::optional<std::string> target = replacementTarget(path);
   if (!target) return;
   createFolders(folderOf(*target));
   std::string text;

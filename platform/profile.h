@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,11 @@ struct ProfileIntKey {
 std::string profileFolder();
 // The path of the profile file `fileName`, or empty when it has none.
 std::string profilePath(const char* fileName);
+
+// The file a replacement of `path` must replace: the end of its chain of
+// symbolic links, so that a linked file keeps its link. None for a chain that
+// does not end.
+std::optional<std::string> replacementTarget(std::string path);
 
 // The leading decimal integer of `text` with an optional sign, clamped to the
 // 32-bit range; 0 when the text starts with no digit.

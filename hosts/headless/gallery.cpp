@@ -2,7 +2,6 @@
 // assembled, and one sheet of all of them with their names and comments.
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -26,10 +25,9 @@ void fillBlack(Surface* surface) {
 }  // namespace
 
 int writeGallery(const std::string& folder, int scale) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (!std::filesystem::is_directory(folder, error)) {
-    std::fprintf(stderr, "tazuneko: cannot make the gallery folder %s\n", folder.c_str());
+  std::string error;
+  if (!makeFolder(folder, error)) {
+    std::fprintf(stderr, "tazuneko: cannot make the gallery folder %s: %s\n", folder.c_str(), error.c_str());
     return 1;
   }
   auto scene = std::make_unique<SaverScene>();
@@ -53,8 +51,8 @@ int writeGallery(const std::string& folder, int scale) {
     drawAssembledPicture(*scene, picture, emoji, 0, 0);
     char name[32];
     std::snprintf(name, sizeof name, "/emoji-%02d.png", emoji);
-    if (!writePng(*picture.image, folder + name, scale)) {
-      std::fprintf(stderr, "tazuneko: cannot write %s%s\n", folder.c_str(), name);
+    if (!writePng(*picture.image, folder + name, scale, error)) {
+      std::fprintf(stderr, "tazuneko: cannot write %s%s: %s\n", folder.c_str(), name, error.c_str());
       result = 1;
     }
     const int cellLeft = (emoji % kSheetColumns) * kSheetCellWidth;
@@ -67,8 +65,8 @@ int writeGallery(const std::string& folder, int scale) {
     textOut(sheetSurface.get(), cellLeft + 8, textTop + kTextLine, caption.comment,
             static_cast<int>(std::strlen(caption.comment)));
   }
-  if (result == 0 && !writePng(*sheet, folder + "/gallery.png", scale)) {
-    std::fprintf(stderr, "tazuneko: cannot write %s/gallery.png\n", folder.c_str());
+  if (result == 0 && !writePng(*sheet, folder + "/gallery.png", scale, error)) {
+    std::fprintf(stderr, "tazuneko: cannot write %s/gallery.png: %s\n", folder.c_str(), error.c_str());
     result = 1;
   }
   releaseGlyphSet(*scene);

@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <memory>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 
 #include "hosts/headless/offscreen_window.h"
+#include "hosts/headless/output_file.h"
 #include "platform/frame_scale.h"
 #include "saver/saver.h"
 
@@ -36,24 +39,36 @@ void writeTraceLine(std::FILE* out, long frame, std::int64_t clock, const SaverS
   std::fputs("]}\n", out);
 }
 
-bool makeFolder(const std::string& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  return std::filesystem::is_directory(folder, error);
-}
-
 }  // namespace
 
-bool writePng(const Bitmap& bitmap, const std::string& path, int scale) {
+bool makeFolder(const std::string& folder, std::string& error) {
+  // File names are bytes: a folder name that is not UTF-8 is made as given.
+  std::error_code made;
+  std::filesystem::create_directories(std::filesystem::path(folder), made);
+  std::error_code checked;
+  if (std::filesystem::is_directory(std::filesystem::path(folder), checked)) return true;
+  error = made ? made.message() : "it is not a folder";
+  return false;
+}
+
+bool writePng(const Bitmap& bitmap, const std::string& path, int scale, std::string& error) {
   if (scale > 1) {
     const BitmapHandle enlarged(createBitmap(bitmap.width * scale, bitmap.height * scale));
     enlargeFrame(bitmap, scale, kPixelOpaque, enlarged->pixels, enlarged->width, enlarged->height,
                  static_cast<std::size_t>(enlarged->width));
-    return writePng(*enlarged, path);
+    return writePng(*enlarged, path, 1, error);
   }
   const QImage image(reinterpret_cast<const uchar*>(bitmap.pixels), bitmap.width, bitmap.height,
                      bitmap.width * static_cast<int>(sizeof(Pixel)), QImage::Format_RGB32);
-  return image.save(QString::fromStdString(path), "PNG");
+  QByteArray encoded;
+  QBuffer buffer(&encoded);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) {
+    error = "the picture could not be encoded";
+    return false;
+  }
+  return writeOutputFile(path, std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())),
+                         error);
 }
 
 int runHeadless(const RenderOptions& options, WindowProc procedure) {
@@ -65,8 +80,10 @@ int runHeadless(const RenderOptions& options, WindowProc procedure) {
       return 1;
     }
   }
-  if (!options.framesFolder.empty() && !makeFolder(options.framesFolder)) {
-    std::fprintf(stderr, "tazuneko: cannot make the frames folder %s\n", options.framesFolder.c_str());
+  std::string error;
+  if (!options.framesFolder.empty() && !makeFolder(options.framesFolder, error)) {
+    std::fprintf(stderr, "tazuneko: cannot make the frames folder %s: %s\n", options.framesFolder.c_str(),
+                 error.c_str());
     return 1;
   }
   int result = 0;
@@ -75,8 +92,9 @@ int runHeadless(const RenderOptions& options, WindowProc procedure) {
     if (!options.framesFolder.empty() && frame % options.every == 0) {
       char name[32];
       std::snprintf(name, sizeof name, "/frame-%06ld.png", frame);
-      if (!writePng(*host.pixels(), options.framesFolder + name)) {
-        std::fprintf(stderr, "tazuneko: cannot write the frame %s%s\n", options.framesFolder.c_str(), name);
+      if (!writePng(*host.pixels(), options.framesFolder + name, 1, error)) {
+        std::fprintf(stderr, "tazuneko: cannot write the frame %s%s: %s\n", options.framesFolder.c_str(), name,
+                     error.c_str());
         result = 1;
         return false;
       }

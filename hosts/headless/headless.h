@@ -16,9 +16,15 @@
 // that cannot be written ends the run with one line on stderr.
 int runHeadless(const RenderOptions& options, WindowProc procedure);
 
-// Writes a bitmap as a PNG file, every pixel repeated scale x scale times;
-// false when it cannot be written.
-bool writePng(const Bitmap& bitmap, const std::string& path, int scale = 1);
+// Writes a bitmap as the PNG file `path`, every pixel repeated scale x scale
+// times. The file is replaced only once the whole picture is written. False,
+// with `error` saying why, when it cannot be written; no partial file is then
+// left.
+bool writePng(const Bitmap& bitmap, const std::string& path, int scale, std::string& error);
+
+// Makes `folder` and its missing parents. False, with `error` saying why,
+// when there is no such folder afterwards.
+bool makeFolder(const std::string& folder, std::string& error);
 
 // Writes folder/emoji-NN.png for every picture and folder/gallery.png, each
 // enlarged `scale` times.

@@ -1,9 +1,5 @@
 #include "hosts/headless/recording.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +8,7 @@
 #include <unordered_map>
 
 #include "hosts/headless/offscreen_window.h"
+#include "hosts/headless/output_file.h"
 
 namespace {
 
@@ -35,32 +32,24 @@ long distanceSquared(Pixel a, Pixel b) {
   return sum;
 }
 
-// Writes the GIF into a temporary file beside its destination and renames
-// it into place once it is complete.
+// Writes the GIF through an OutputFile, which puts it in place only once it
+// is complete.
 class GifWriter {
  public:
   GifWriter(const GifWriter&) = delete;
   GifWriter& operator=(const GifWriter&) = delete;
-  explicit GifWriter(const std::string& path) : path_(path), temporary_(path + ".XXXXXX") {}
+  explicit GifWriter(const std::string& path) : path_(path) {}
   ~GifWriter() {
-    if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
-    if (!renamed_ && opened_) unlink(temporary_.c_str());
+    if (gif_ == nullptr) return;
+    EGifCloseFile(gif_, nullptr);
+    output_.descriptorClosed(false);
   }
 
   bool open(int width, int height) {
-    const int fd = mkstemp(temporary_.data());
-    if (fd < 0) return fail(std::strerror(errno));
-    opened_ = true;
-    // mkstemp makes the file private; a recording gets the usual mode.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    if (!output_.open(path_)) return fail(output_.error().c_str());
     int error = 0;
-    gif_ = EGifOpenFileHandle(fd, &error);
-    if (gif_ == nullptr) {
-      close(fd);
-      return fail(GifErrorString(error));
-    }
+    gif_ = EGifOpenFileHandle(output_.descriptor(), &error);
+    if (gif_ == nullptr) return fail(GifErrorString(error));
     EGifSetGifVersion(gif_, true);
     if (EGifPutScreenDesc(gif_, width, height, 8, 0, nullptr) == GIF_ERROR) return failGif();
     // The recording loops for ever.
@@ -103,11 +92,12 @@ class GifWriter {
 
   bool finish() {
     int error = 0;
+    // Closing the GIF writes its last bytes and closes the descriptor.
     const int closed = EGifCloseFile(gif_, &error);
     gif_ = nullptr;
-    if (closed == GIF_ERROR) return fail(GifErrorString(error));
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) return fail(std::strerror(errno));
-    renamed_ = true;
+    output_.descriptorClosed(closed != GIF_ERROR);
+    if (closed == GIF_ERROR) return failGif(error);
+    if (!output_.finish()) return fail(output_.error().c_str());
     return true;
   }
 
@@ -118,13 +108,16 @@ class GifWriter {
     error_ = reason != nullptr ? reason : "unknown error";
     return false;
   }
-  bool failGif() { return fail(GifErrorString(gif_->Error)); }
+  // A failed write says why in errno; giflib's own text would not.
+  bool failGif(int error) {
+    const bool systemFailure = error == E_GIF_ERR_WRITE_FAILED || error == E_GIF_ERR_CLOSE_FAILED;
+    return fail(systemFailure ? std::strerror(errno) : GifErrorString(error));
+  }
+  bool failGif() { return failGif(gif_->Error); }
 
   std::string path_;
-  std::string temporary_;
+  OutputFile output_;
   GifFileType* gif_ = nullptr;
-  bool opened_ = false;
-  bool renamed_ = false;
   std::string error_;
 };
 

@@ -69,4 +69,92 @@ leftovers=$(find "$work" -maxdepth 1 -name 'folder.gif.*')
 [[ -z $leftovers ]] || fail "temporary files were left behind: $leftovers"
 [[ -d $work/folder.gif ]] || fail "the folder in the recording's place is gone"
 
+# Destinations that are not plain files (devices are tried in
+# recording_devices.sh). A pipe behind a link, as /dev/stdout is, and a FIFO
+# take the GIF as it is written and stay what they were; a link to a file
+# keeps pointing at it, and the file becomes the recording.
+gif_frames() { identify -format '%m\n' "$1" 2>/dev/null | grep -c '^GIF$' || true; }
+ln -s /proc/self/fd/1 "$work/stdout"
+streamed=$("$binary" --record "$work/stdout" --seconds 1 --size 64x48 2>/dev/null | tee "$work/streamed.gif" | head -c 6)
+[[ $streamed == GIF89a ]] || fail "--record into a link to standard output sent [$streamed] there"
+[[ $(gif_frames "$work/streamed.gif") == 11 ]] || fail "the GIF sent to standard output does not hold 11 frames"
+[[ -L $work/stdout ]] || fail "the link to standard output was replaced"
+mkfifo "$work/fifo"
+timeout 60 cat "$work/fifo" >"$work/from-fifo.gif" &
+reader=$!
+"$binary" --record "$work/fifo" --seconds 1 --size 64x48 2>/dev/null || fail "--record into a FIFO failed"
+wait "$reader"
+[[ -p $work/fifo ]] || fail "the FIFO was replaced"
+[[ $(gif_frames "$work/from-fifo.gif") == 11 ]] || fail "the GIF read from the FIFO does not hold 11 frames"
+echo "old" >"$work/target.gif"
+ln -s target.gif "$work/link.gif"
+"$binary" --record "$work/link.gif" --seconds 1 --size 64x48 2>/dev/null || fail "--record through a link failed"
+[[ -L $work/link.gif && $(readlink "$work/link.gif") == target.gif ]] || fail "the link was replaced"
+[[ $(gif_frames "$work/target.gif") == 11 ]] || fail "the link's file is not the recording"
+
+# Destinations that cannot take the recording: each fails with exit 1 and
+# its reason, and leaves nothing behind.
+#   destination | the message's reason
+failing=(
+  "/proc/tazuneko-test.gif|the folder /proc cannot be written"
+)
+if [[ $(id -u) != 0 ]]; then
+  mkdir "$work/read-only"
+  chmod 555 "$work/read-only"
+  failing+=("$work/read-only/rec.gif|the folder $work/read-only cannot be written: Permission denied")
+fi
+for case in "${failing[@]}"; do
+  IFS='|' read -r destination reason <<<"$case"
+  status=0
+  "$binary" --record "$destination" --seconds 1 --size 64x48 2>"$work/stderr" || status=$?
+  [[ $status == 1 ]] || fail "--record $destination exited $status, not 1"
+  grep -qF "cannot write the recording $destination: $reason" "$work/stderr" ||
+    fail "no reason [$reason] for $destination: $(tr '\r' '\n' <"$work/stderr" | tail -1)"
+done
+[[ -z $(find "$work" -name '*.gif.*') ]] || fail "temporary files were left behind: $(find "$work" -name '*.gif.*')"
+
+# A recording ended by a signal leaves neither the recording nor its
+# temporary file, and ends by that signal.
+for signal in INT TERM HUP; do
+  destination=$work/signalled-$signal.gif
+  "$binary" --record "$destination" --seconds 120 2>/dev/null &
+  recorder=$!
+  wait_until 10 compgen -G "$destination.*" || fail "SIG$signal: no temporary file appeared"
+  kill -s "$signal" "$recorder"
+  status=0
+  { wait "$recorder"; } 2>/dev/null || status=$?
+  expected=$((128 + $(kill -l "$signal")))
+  [[ $status == "$expected" ]] || fail "SIG$signal: the recording exited $status, not $expected"
+  leftovers=$(compgen -G "$destination*" || true)
+  [[ -z $leftovers ]] || fail "SIG$signal: left behind $leftovers"
+done
+
+# Pictures that cannot be written in full, here because no file may grow past
+# 4 KiB: the run exits 1 naming the picture, and leaves no partial picture
+# and no temporary file. The pictures written before it stay whole.
+#   what | arguments (the folder is appended)
+picture_runs=(
+  "frames|--render 2 --size 320x240 --clock $clock --frames"
+  "gallery|--gallery"
+)
+for case in "${picture_runs[@]}"; do
+  IFS='|' read -r what arguments <<<"$case"
+  folder=$work/limited-$what
+  read -r -a args <<<"$arguments"
+  status=0
+  (trap '' XFSZ; ulimit -f 4; exec "$binary" "${args[@]}" "$folder") 2>"$work/stderr" || status=$?
+  [[ $status == 1 ]] || fail "$what under a file-size limit exited $status, not 1"
+  grep -qE "cannot write .*$folder/[a-z]+-?[0-9]*\.png: File too large" "$work/stderr" ||
+    fail "$what: no message naming the picture: $(cat "$work/stderr")"
+  partial=$(find "$folder" -type f \( -size -1 -o ! -name '*.png' \))
+  [[ -z $partial ]] || fail "$what left partial files behind: $partial"
+done
+
+# Folder names are bytes: one that is not UTF-8 takes every picture.
+odd=$work/$'\xff\xfe-folder'
+"$binary" --render 2 --size 64x48 --frames "$odd-frames" 2>"$work/stderr" || fail "--frames into a non-UTF-8 folder failed: $(cat "$work/stderr")"
+[[ -s $odd-frames/frame-000001.png ]] || fail "--frames into a non-UTF-8 folder wrote no frame 1"
+"$binary" --gallery "$odd-gallery" 2>"$work/stderr" || fail "--gallery into a non-UTF-8 folder failed: $(cat "$work/stderr")"
+[[ $(find "$odd-gallery" -name '*.png' -size +0 | wc -l) == 34 ]] || fail "--gallery into a non-UTF-8 folder wrote $(ls "$odd-gallery" | wc -l) pictures, not 34"
+
 finish "recordings: all checks passed"
