@@ -1,6 +1,7 @@
 #include "hosts/x11/live_host.h"
 
 #include <fcntl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,16 +42,31 @@ constexpr int kGrabAttempts = 20;
 // event; the full-screen saver looks at the monitors this often.
 constexpr int kMonitorPollMs = 1000;
 
-// SIGTERM, SIGINT and SIGHUP only write their number into this pipe; the
-// event loop reads it and ends the saver the ordinary way.
+// SIGTERM, SIGINT and SIGHUP write their number into this pipe; the event
+// loop reads it and ends the saver the ordinary way. The program may be
+// waiting on the X server instead (a reply, or a full socket while it
+// writes) and a stopped or hung server never answers; so the first signal
+// also starts a watchdog that ends the program outright if the ordinary
+// way has not ended it in time.
 int signalPipe[2] = {-1, -1};
+constexpr long kEndDeadlineMicroseconds = 700'000;
+volatile sig_atomic_t watchdogStarted = 0;
 
 void onEndSignal(int number) {
   const int saved = errno;
   const char byte = static_cast<char>(number);
   [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
+  if (!watchdogStarted) {
+    watchdogStarted = 1;
+    itimerval deadline{};
+    deadline.it_value.tv_usec = kEndDeadlineMicroseconds;
+    setitimer(ITIMER_REAL, &deadline, nullptr);
+  }
   errno = saved;
 }
+
+// The saver was asked to end, which is no failure, whatever held it up.
+void onEndDeadline(int) { _exit(0); }
 
 bool installEndSignals() {
   if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
@@ -59,6 +75,10 @@ bool installEndSignals() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaction(number, &action, nullptr);
+  struct sigaction deadline {};
+  deadline.sa_handler = onEndDeadline;
+  sigemptyset(&deadline.sa_mask);
+  sigaction(SIGALRM, &deadline, nullptr);
   return true;
 }
 
