@@ -40,7 +40,8 @@ on_cleanup() {
 if ! { cmake -S "$TAZUNEKO_SOURCE_DIR" -B "$win_build" -G Ninja \
          -DCMAKE_TOOLCHAIN_FILE="$TAZUNEKO_SOURCE_DIR/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
          -DTAZUNEKO_HOST_BUILD_DIR="$TAZUNEKO_BUILD_DIR" &&
-       nice -n 10 cmake --build "$win_build"; } >"$scratch/build.log" 2>&1; then
+       nice -n 10 cmake --build "$win_build" && nice -n 10 cmake --build "$win_build" --target package; } \
+     >"$scratch/build.log" 2>&1; then
   cat "$scratch/build.log" >&2
   echo "the cross build failed" >&2
   exit 1
@@ -153,11 +154,21 @@ click_control() {  # x y width height, in dialog units
 # locale, where the system's code page has no Japanese.
 for locale in en_US ja_JP; do
   rm -f "$ini"
+  # Away from the dialog, whose buttons light up under the pointer.
+  xdotool mousemove 1000 700
   LC_ALL=$locale.UTF-8 open_dialog /c || continue
   expect_equal "dialog title under $locale" "絵文字Nuvel　Version1.00　" "$(xdotool getwindowname "$window")"
-  # The client area: Wine draws the frame, whose close box differs by a pixel or two.
-  import -window root -crop "$((WIDTH - 6))x$((HEIGHT - 25))+$client_left+$client_top" +repage \
-    "$screenshots/dialog-$locale.png"
+  # The client area (Wine draws the frame, whose close box differs by a
+  # pixel or two), once two screenshots in a row agree: the dialog has then
+  # drawn all its controls.
+  for _ in $(seq 20); do
+    import -window root -crop "$((WIDTH - 6))x$((HEIGHT - 25))+$client_left+$client_top" +repage \
+      "ppm:$scratch/dialog.ppm"
+    cmp -s "$scratch/dialog.ppm" "$scratch/dialog-$locale.ppm" && break
+    mv "$scratch/dialog.ppm" "$scratch/dialog-$locale.ppm"
+    sleep 0.3
+  done
+  convert "$scratch/dialog-$locale.ppm" "$screenshots/dialog-$locale.png"
   xdotool key Return
   wait_exit 5
   expect_equal "dialog exit code after Return under $locale" 2 "$code"
@@ -342,6 +353,45 @@ if phases != {0, 1, 2}:
     bad += 1
 sys.exit(1 if bad else 0)
 EOF
+
+# 6. The packages: the ZIP holds the program, its help and pictures, the
+# licence and the read-me; the installer's silent form puts the same files
+# under the user's own folder with an uninstall entry, and leaves the current
+# screen saver alone; its uninstaller takes everything away but the settings.
+zip=$win_build/Tazuneko-$version-win64.zip
+setup=$win_build/Tazuneko-$version-setup.exe
+expected_files="Tazuneko.scr LICENSE.txt README.txt help/Tazuneko.html help/tazuneko.css help/gallery/emoji-00.png help/gallery/emoji-32.png"
+for file in $expected_files; do
+  unzip -l "$zip" "Tazuneko/$file" >/dev/null 2>&1 || fail "the ZIP has no $file"
+done
+grep -q '%APPDATA%\\Tazuneko\\Tazuneko.ini' "$win_build/hosts/win32/help/Tazuneko.html" ||
+  fail "the Windows help document does not name the settings file"
+grep -q -e '~/.config' -e 'xscreensaver' "$win_build/hosts/win32/help/Tazuneko.html" &&
+  fail "the Windows help document speaks of the Linux setup"
+
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tazuneko'
+registry_value() {  # key value
+  wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z]* *//p"
+}
+installed=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/Tazuneko
+rm -rf "$installed"
+wine "$setup" /S
+wineserver -w
+for file in $expected_files Uninstall.exe; do
+  [ -f "$installed/$file" ] || fail "the installer did not put $file in place"
+done
+cmp -s "$scr" "$installed/Tazuneko.scr" || fail "the installed Tazuneko.scr is not the one built"
+expect_equal "uninstall entry's name" "Tazuneko" "$(registry_value "$uninstall_key" DisplayName)"
+expect_equal "uninstall entry's version" "$version" "$(registry_value "$uninstall_key" DisplayVersion)"
+expect_equal "uninstall entry's command" '"C:\users\'"$(id -un)"'\AppData\Local\Programs\Tazuneko\Uninstall.exe"' \
+  "$(registry_value "$uninstall_key" UninstallString)"
+expect_equal "current screen saver after a silent install" "" \
+  "$(registry_value 'HKCU\Control Panel\Desktop' SCRNSAVE.EXE)"
+wine "$installed/Uninstall.exe" /S
+wineserver -w
+[ -e "$installed" ] && fail "the uninstaller left $(find "$installed" | head -n 3 | tr '\n' ' ')"
+expect_equal "uninstall entry after the uninstall" "" "$(registry_value "$uninstall_key" DisplayName)"
+[ -f "$ini" ] || fail "the uninstaller removed the settings file"
 
 echo "Wine job: $((SECONDS - started)) s"
 finish "all checks passed"
