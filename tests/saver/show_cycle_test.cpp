@@ -2,6 +2,7 @@
 // burst and the return, frame by frame.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -466,6 +467,27 @@ TEST(PictureTest, TheGlassesAreTwoLensesJoinedByTheDash) {
   // The wobble moves the drawing, never the cells.
   const auto bobbed = assembledGrid(28, -8);
   for (int y = 64; y < 88; ++y) EXPECT_EQ(bobbed[y], grid[y + 8]) << y;
+}
+
+// The still picture of the gallery is the assembled picture of the show,
+// pixel for pixel, for every picture and wherever it is put.
+TEST(PictureTest, AStillPictureIsTheAssembledOne) {
+  auto still = std::make_unique<SaverScene>();
+  createPictureScene(*still, programResources());
+  for (int emoji = 0; emoji < kEmojiCount; ++emoji) {
+    SCOPED_TRACE(emoji);
+    const auto assembled = assembledGrid(emoji);
+    for (const auto& [left, top] : {std::pair{0, 0}, std::pair{5, 3}}) {
+      TestFrame frame(kPictureWidth + left, kPictureHeight + top);
+      drawAssembledPicture(*still, frame.frame, emoji, left, top);
+      for (int y = 0; y < kPictureHeight; ++y) {
+        std::string row;
+        for (int x = 0; x < kPictureWidth; ++x) row += frame.pixel(left + x, top + y) == kWhite ? '#' : '.';
+        ASSERT_EQ(row, assembled[y]) << "row " << y << " at " << left << "," << top;
+      }
+    }
+  }
+  releaseGlyphSet(*still);
 }
 
 }  // namespace
