@@ -266,7 +266,28 @@ if [ -n "$owner" ] && open_dialog "$config" "/c:$owner"; then
   [ -e "$config/Tazuneko.ini" ] && fail "the owner's end wrote the settings"
 fi
 
-# 10. In the C locale the legacy window name is compound text that a reader
+# 10. /c alone belongs to the active window; a dialog that would run off the
+# screen at the top left of the owner's client area is kept on it.
+"$test_window" 300x200+900+700 --active >"$scratch/active-id" &
+active_pid=$!
+stop_at_exit "$active_pid"
+wait_until 20 test -s "$scratch/active-id"
+active=$(cat "$scratch/active-id")
+config=$scratch/active
+mkdir -p "$config"
+if [ -n "$active" ] && open_dialog "$config" /c; then
+  expect_equal "owner of /c" "WM_TRANSIENT_FOR(WINDOW): window id # $(printf '0x%x' "$active")" \
+    "$(xprop -id "$window" WM_TRANSIENT_FOR)"
+  expect_equal "top left of a dialog kept on the screen" "$((1024 - WIDTH)),$((768 - HEIGHT))" "$left,$top"
+  xdotool key Escape
+  wait_for_dialog
+  expect_equal "exit code of the dialog of the active window" 2 "$exit_code"
+fi
+xprop -root -remove _NET_ACTIVE_WINDOW
+kill "$active_pid"
+wait "$active_pid" 2>/dev/null
+
+# 11. In the C locale the legacy window name is compound text that a reader
 # in a Japanese-capable locale decodes to the title, and a help document that
 # cannot be opened leaves the dialog silent.
 config=$scratch/c-locale

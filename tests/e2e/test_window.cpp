@@ -2,7 +2,8 @@
 // whose window a preview or a daemon hands to the saver. It prints its
 // window id in decimal and lives until it is killed, which takes the window
 // with it. Its size may carry a place on the screen, WIDTHxHEIGHT+X+Y, where
-// it stays when no window manager moves it.
+// it stays when no window manager moves it. With --active it names itself
+// the active window on the root window, as a window manager would.
 #include <unistd.h>
 
 #include <cstdint>
@@ -19,10 +20,18 @@ int main(int argc, char** argv) {
   int y = 0;
   const int fields = argc < 2 ? 0 : std::sscanf(argv[1], "%dx%d+%d+%d", &width, &height, &x, &y);
   if ((fields != 2 && fields != 4) || width <= 0 || height <= 0) {
-    std::fprintf(stderr, "usage: tazuneko_test_window WIDTHxHEIGHT[+X+Y] [TITLE]\n");
+    std::fprintf(stderr, "usage: tazuneko_test_window WIDTHxHEIGHT[+X+Y] [--active] [TITLE]\n");
     return 2;
   }
-  const char* title = argc > 2 ? argv[2] : "Test Window";
+  const char* title = "Test Window";
+  bool active = false;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--active") == 0) {
+      active = true;
+    } else {
+      title = argv[i];
+    }
+  }
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(connection)) {
     std::fprintf(stderr, "tazuneko_test_window: cannot open the display\n");
@@ -39,6 +48,16 @@ int main(int argc, char** argv) {
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                       static_cast<std::uint32_t>(std::strlen(title)), title);
   xcb_map_window(connection, window);
+  if (active) {
+    const char name[] = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (atom != nullptr) {
+      xcb_change_property(connection, XCB_PROP_MODE_REPLACE, screen->root, atom->atom, XCB_ATOM_WINDOW, 32, 1,
+                          &window);
+      std::free(atom);
+    }
+  }
   // A round trip: the window exists and is mapped before its id is told.
   std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
   std::printf("%u\n", window);
