@@ -296,7 +296,17 @@ XDG_CONFIG_HOME=$scratch/xdg "$TAZUNEKO" --render 121 --size 1024x768 --clock 10
 start_scr --render 121 --size 1024x768 --clock 1000000 --every 10 --frames "$(windows_path "$scratch/windows")" \
   "${choices[@]}"
 wait_exit 60
-  expect_equal "exit code of the Windows render" 0 "$code"
+expect_equal "exit code of the Windows render" 0 "$code"
+# The captions are code-page-932 bytes drawn as UTF-16: under an English
+# locale the frames, captions included, are the very same.
+mkdir -p "$scratch/windows-en"
+LC_ALL=en_US.UTF-8 start_scr --render 121 --size 1024x768 --clock 1000000 --every 10 \
+  --frames "$(windows_path "$scratch/windows-en")" "${choices[@]}"
+wait_exit 60
+expect_equal "exit code of the Windows render under en_US" 0 "$code"
+for bmp in "$scratch"/windows/*.bmp; do
+  cmp -s "$bmp" "$scratch/windows-en/${bmp##*/}" || fail "${bmp##*/} differs under en_US"
+done
 for bmp in "$scratch"/windows/*.bmp; do convert "$bmp" "${bmp%.bmp}.ppm"; done
 for png in "$scratch"/linux/*.png; do convert "$png" "${png%.png}.ppm"; done
 python3 - "$scratch" <<'EOF' || fail "the frames of the two builds differ"
