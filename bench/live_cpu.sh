@@ -11,30 +11,24 @@ seconds=${1:-20}
 xmatrix=/usr/libexec/xscreensaver/xmatrix
 [ -x "$xmatrix" ] || { echo "xmatrix is not installed (xscreensaver-data-extra)" >&2; exit 1; }
 ticks=$(getconf CLK_TCK)
-scratch=$(mktemp -d /tmp/tazuneko-cpu-XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/lib/common.sh"
+make_scratch cpu
 
 # cpu_ticks PID: user + system clock ticks the process has used.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-# measure NAME DISPLAY COMMAND...: prints NAME, hack seconds, server seconds.
+# measure NAME COMMAND...: prints NAME, hack seconds, server seconds; each
+# command runs on a server of its own.
 measure() {
-  local name=$1 display=$2
-  shift 2
-  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
-  local server=$!
-  pids+=("$server")
-  for _ in $(seq 100); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  local name=$1
+  shift
+  start_xvfb 1920x1080
+  local server=$xvfb_pid
   local server_before
   server_before=$(cpu_ticks "$server")
-  DISPLAY=$display "$@" >/dev/null 2>&1 &
+  "$@" >/dev/null 2>&1 &
   local hack=$!
-  pids+=("$hack")
+  stop_at_exit "$hack"
   sleep "$seconds"
   local hack_ticks server_ticks
   hack_ticks=$(cpu_ticks "$hack")
@@ -53,8 +47,8 @@ mkdir -p "$config"
 printf '[Tazuneko]\nRGBR=0\nRGBG=0\nRGBB=255\n' >"$config/Tazuneko.ini"
 
 echo "CPU time over $seconds s at 1920x1080 under Xvfb:"
-XDG_CONFIG_HOME=$config measure tazuneko :76 "$TAZUNEKO" /s
-measure xmatrix :77 "$xmatrix" --root
+XDG_CONFIG_HOME=$config measure tazuneko "$TAZUNEKO" /s
+measure xmatrix "$xmatrix" --root
 ours=$(cat "$scratch/tazuneko")
 theirs=$(cat "$scratch/xmatrix")
 awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "tazuneko / xmatrix = %.2f (target at most 0.33)\n", a / b }'
