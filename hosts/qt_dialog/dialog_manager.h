@@ -82,5 +82,8 @@ class TemplateDialog : public QDialog, public DialogHost {
 QString findDocument(const QString& executableFolder, const char* bareName);
 
 // Runs the dialog modally, owned by the X11 window `ownerWindowId` when it is
-// not 0, and returns the result the procedure gave to endDialog.
+// not 0, and returns the result the procedure gave to endDialog. An owned
+// dialog opens at the template's position in the owner's client area and
+// ends as Cancel does when the owner is destroyed; without an owner the
+// window manager places it.
 int runDialog(const DialogTemplate& dialogTemplate, DialogProc procedure, unsigned long ownerWindowId);
