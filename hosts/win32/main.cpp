@@ -1,6 +1,7 @@
 // The screen saver framework's entry: reads the command line, then runs the
 // configuration dialog, the full-screen saver or the preview.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <string>
@@ -11,6 +12,7 @@
 #include "hosts/win32/gdi_text.h"
 #include "hosts/win32/render_win32.h"
 #include "hosts/win32/saver_window.h"
+#include "hosts/win32/wide_text.h"
 #include "saver/saver.h"
 
 namespace {
@@ -27,10 +29,22 @@ HWND dialogOwner(const Invocation& invocation) {
   return invocation.ownerFromActive || named != nullptr ? GetForegroundWindow() : nullptr;
 }
 
+// The arguments in UTF-8, taken from the wide command line: a file name
+// outside the system's code page keeps every character.
+std::vector<std::string> commandLineArguments() {
+  std::vector<std::string> arguments;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return arguments;
+  for (int index = 1; index < count; ++index) arguments.push_back(utf8From(wide[index]));
+  LocalFree(wide);
+  return arguments;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  const std::vector<std::string> arguments(__argv + 1, __argv + __argc);
+  const std::vector<std::string> arguments = commandLineArguments();
   const Invocation invocation = parseCommandLine(arguments, nullptr, SwitchRule::Windows);
   setRunOverrides(invocation.overrides);
   installGdiTextRenderer();

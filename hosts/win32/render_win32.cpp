@@ -6,6 +6,7 @@
 #include "hosts/offscreen/simulated_screen.h"
 #include "hosts/win32/dib_section.h"
 #include "hosts/win32/resource_module.h"
+#include "hosts/win32/wide_text.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ bool writeBmp(const Bitmap& bitmap, const std::string& path) {
     }
     out.append(rowBytes - static_cast<std::uint32_t>(bitmap.width) * 3, '\0');
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = _wfopen(wideFromUtf8(path).c_str(), L"wb");
   if (file == nullptr) return false;
   const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
   return std::fclose(file) == 0 && written;
@@ -69,7 +70,7 @@ bool writeBmp(const Bitmap& bitmap, const std::string& path) {
 }  // namespace
 
 int runRender(HINSTANCE instance, const RenderOptions& options, WindowProc procedure) {
-  if (!options.framesFolder.empty()) CreateDirectoryA(options.framesFolder.c_str(), nullptr);
+  if (!options.framesFolder.empty()) CreateDirectoryW(wideFromUtf8(options.framesFolder).c_str(), nullptr);
   RenderWindowHost host(instance, options, startClockOf(options));
   if (host.pixels() == nullptr) return 1;
   const bool written = runSimulatedScreen(host, procedure, [&](long frame, Window&) {

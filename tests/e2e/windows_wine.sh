@@ -6,9 +6,12 @@
 # %APPDATA%\Tazuneko\Tazuneko.ini, never to the Windows folder, reading an
 # old file there while the user has none; /s draws the scene and ends on a
 # 5-pixel move but not on a 4-pixel one, on a key, and on a suspend but not
-# on a battery-status change; bad switches end with -1; and the frames it
-# composes equal the Linux build's outside the caption texts. The
-# screenshots stay in the build folder for a look.
+# on a battery-status change; bad switches end with -1; the frames it
+# composes equal the Linux build's outside the caption texts, and its own
+# frames under an English locale. The resources read back from the file
+# (name, version, manifest, icon sizes, no debug sections), and the ZIP and
+# the per-user installer, installed and uninstalled silently, are checked
+# too. The screenshots stay in the build folder for a look.
 set -u
 
 : "${TAZUNEKO:?path of the Linux tazuneko binary}"
@@ -298,14 +301,15 @@ start_scr --render 121 --size 1024x768 --clock 1000000 --every 10 --frames "$(wi
 wait_exit 60
 expect_equal "exit code of the Windows render" 0 "$code"
 # The captions are code-page-932 bytes drawn as UTF-16: under an English
-# locale the frames, captions included, are the very same.
-mkdir -p "$scratch/windows-en"
+# locale the frames, captions included, are the very same; and they land in
+# a folder whose Japanese name that locale's code page cannot hold.
+english_frames=$scratch/英語の絵
 LC_ALL=en_US.UTF-8 start_scr --render 121 --size 1024x768 --clock 1000000 --every 10 \
-  --frames "$(windows_path "$scratch/windows-en")" "${choices[@]}"
+  --frames "$(windows_path "$english_frames")" "${choices[@]}"
 wait_exit 60
 expect_equal "exit code of the Windows render under en_US" 0 "$code"
 for bmp in "$scratch"/windows/*.bmp; do
-  cmp -s "$bmp" "$scratch/windows-en/${bmp##*/}" || fail "${bmp##*/} differs under en_US"
+  cmp -s "$bmp" "$english_frames/${bmp##*/}" || fail "${bmp##*/} differs under en_US"
 done
 for bmp in "$scratch"/windows/*.bmp; do convert "$bmp" "${bmp%.bmp}.ppm"; done
 for png in "$scratch"/linux/*.png; do convert "$png" "${png%.png}.ppm"; done
