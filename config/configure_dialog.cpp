@@ -41,7 +41,11 @@ Settings chosenSettings(DialogWindow* dialog) {
 bool runCommand(DialogWindow* dialog, int controlId) {
   switch (controlId) {
     case kIdOk:
-      writeSettings(chosenSettings(dialog));
+      // Settings that could not be saved are reported before the dialog
+      // ends as OK always does, so that nobody believes them kept.
+      if (const std::optional<ProfileWriteFailure> failure = writeSettings(chosenSettings(dialog))) {
+        warningBox(dialog, settingsNotSavedMessage(*failure).c_str());
+      }
       endDialog(dialog, kConfigurationDialogResult);
       return true;
     case kIdCancel:

@@ -17,7 +17,7 @@ Settings readSettings() {
   return settings;
 }
 
-void writeSettings(const Settings& settings) {
+std::optional<ProfileWriteFailure> writeSettings(const Settings& settings) {
   const std::string pattern = std::to_string(settings.pattern);
   const std::string red = std::to_string(settings.background.red);
   const std::string green = std::to_string(settings.background.green);
@@ -30,5 +30,9 @@ void writeSettings(const Settings& settings) {
       {"RGBB", blue.c_str()},
       {"COMM", showComments.c_str()},
   };
-  writePrivateProfileStrings(kSettingsSection, pairs, std::size(pairs), kSettingsFile);
+  return writePrivateProfileStrings(kSettingsSection, pairs, std::size(pairs), kSettingsFile);
+}
+
+std::string settingsNotSavedMessage(const ProfileWriteFailure& failure) {
+  return "設定を保存できませんでした。\n保存先: " + failure.path + "\n理由: " + failure.reason;
 }

@@ -2,6 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/profile.h"
 
 struct Colour {
   std::int32_t red = 0;
@@ -23,5 +27,9 @@ inline constexpr const char* kSettingsSection = "Tazuneko";
 // Reads the five keys, each with its default when the file, the section or
 // the key is missing.
 Settings readSettings();
-// Writes all five keys at once; a failed write changes nothing and is not reported.
-void writeSettings(const Settings& settings);
+// Writes all five keys at once. A failed write changes nothing and is
+// returned.
+std::optional<ProfileWriteFailure> writeSettings(const Settings& settings);
+// What the configuration dialog says when OK could not save the settings:
+// that they were not saved, where and why, in the dialog's language (UTF-8).
+std::string settingsNotSavedMessage(const ProfileWriteFailure& failure);

@@ -7,3 +7,5 @@ int isDlgButtonChecked(DialogWindow* dialog, int id) { return dialog->host->isBu
 void endDialog(DialogWindow* dialog, int result) { dialog->host->endDialog(result); }
 
 void shellOpen(DialogWindow* owner, const char* bareName) { owner->host->openDocument(bareName); }
+
+void warningBox(DialogWindow* owner, const char* text) { owner->host->showWarning(text); }

@@ -22,6 +22,9 @@ class DialogHost {
   // desktop's usual handler for its kind. Nothing is reported when the
   // document is missing or cannot be opened.
   virtual void openDocument(const char* bareName) = 0;
+  // Shows `text` (UTF-8) in a modal message box with a warning sign and an
+  // OK button, titled like the dialog, and returns when it is closed.
+  virtual void showWarning(const char* text) = 0;
 };
 
 struct DialogWindow {
@@ -39,6 +42,7 @@ void checkDlgButton(DialogWindow* dialog, int id, bool checked);
 int isDlgButtonChecked(DialogWindow* dialog, int id);
 void endDialog(DialogWindow* dialog, int result);
 void shellOpen(DialogWindow* owner, const char* bareName);
+void warningBox(DialogWindow* owner, const char* text);
 
 // The control id that WM_COMMAND carries in the low 16 bits of wParam.
 inline int commandControlId(WParam wParam) { return static_cast<int>(wParam & 0xFFFFu); }

@@ -3,7 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,9 +18,13 @@
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-// Temporary files of a replacement are named "<file>.tmp.<pid>.XXXXXX", so
-// that a later writer can recognise those left by a writer that died.
+// Temporary files of a replacement are named "<file>.tmp.XXXXXX" and locked
+// by their writer for as long as it lives, so that a later writer can tell
+// those left by a writer that died: whatever process or PID namespace wrote
+// them, the lock ends with the writer.
 constexpr std::string_view kTempMarker = ".tmp.";
+constexpr std::size_t kTempSuffixLength = 6;
+constexpr int kTempAttempts = 5;
 constexpr int kMaxSymlinkHops = 40;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -51,18 +55,29 @@ struct KeyLocation {
   bool insertNeedsLineEnd = false;  // that line is the last of the file and has no line end
 };
 
+// Where the line starting at `pos` ends: at a line feed, a carriage return
+// and line feed, or a carriage return alone (old Mac files); the end of the
+// text when the line has no line end.
+struct LineBounds {
+  std::size_t contentEnd;  // the line's last byte, line end excluded
+  std::size_t next;        // the start of the next line
+  bool hasLineEnd;
+};
+
+LineBounds lineAt(std::string_view text, std::size_t pos) {
+  const std::size_t end = text.find_first_of("\r\n", pos);
+  if (end == std::string_view::npos) return {text.size(), text.size(), false};
+  const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+  return {end, end + (crlf ? 2 : 1), true};
+}
+
 KeyLocation locateKey(std::string_view text, std::string_view section, std::string_view key) {
   KeyLocation location;
   std::size_t pos = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   bool inSection = false;
   bool inFirstPart = false;
   while (pos < text.size()) {
-    std::size_t lineEnd = text.find('\n', pos);
-    const bool hasLineEnd = lineEnd != std::string_view::npos;
-    if (!hasLineEnd) lineEnd = text.size();
-    const std::size_t next = hasLineEnd ? lineEnd + 1 : lineEnd;
-    std::size_t contentEnd = lineEnd;
-    if (contentEnd > pos && text[contentEnd - 1] == '\r') --contentEnd;
+    const auto [contentEnd, next, hasLineEnd] = lineAt(text, pos);
     const std::string_view line = text.substr(pos, contentEnd - pos);
     const std::string_view content = trim(line);
 
@@ -98,23 +113,36 @@ KeyLocation locateKey(std::string_view text, std::string_view section, std::stri
   return location;
 }
 
-// The file's own line end: CRLF when its first line ends so, else LF.
+// The file's own line end: the one its first line ends with; LF for a file
+// of one line.
 std::string_view lineEndOf(std::string_view text) {
-  const std::size_t newline = text.find('\n');
-  return (newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r') ? "\r\n" : "\n";
+  const LineBounds first = lineAt(text, 0);
+  if (!first.hasLineEnd) return "\n";
+  return text.substr(first.contentEnd, first.next - first.contentEnd);
 }
 
 enum class ReadResult { Read, Missing, Unusable };
 
+const std::string kTooLarge = "it is larger than the " + std::to_string(kProfileSizeLimit) +
+                              " bytes a settings file may hold";
+
 // Reads a whole profile file. Anything but a regular file of at most
-// kProfileSizeLimit bytes without NUL bytes is unusable. The file is opened
-// without blocking so that a FIFO in its place cannot hang the reader.
-ReadResult readProfileFile(const std::string& path, std::string& text, mode_t& mode) {
+// kProfileSizeLimit bytes without NUL bytes is unusable, and `why` then says
+// why. The file is opened without blocking so that a FIFO in its place
+// cannot hang the reader.
+ReadResult readProfileFile(const std::string& path, std::string& text, mode_t& mode, std::string& why) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Unusable;
+  if (fd < 0) {
+    // A folder on the way that is no folder means there is no such file;
+    // the write then says which folder it cannot write.
+    const bool missing = errno == ENOENT || errno == ENOTDIR;
+    why = std::strerror(errno);
+    return missing ? ReadResult::Missing : ReadResult::Unusable;
+  }
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
       static_cast<std::uint64_t>(status.st_size) > kProfileSizeLimit) {
+    why = !S_ISREG(status.st_mode) ? "it is not a regular file" : kTooLarge;
     close(fd);
     return ReadResult::Unusable;
   }
@@ -132,6 +160,7 @@ ReadResult readProfileFile(const std::string& path, std::string& text, mode_t& m
     const ssize_t got = read(fd, text.data() + length, text.size() - length);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
+      why = std::strerror(errno);
       close(fd);
       return ReadResult::Unusable;
     }
@@ -140,7 +169,14 @@ ReadResult readProfileFile(const std::string& path, std::string& text, mode_t& m
   }
   close(fd);
   text.resize(length);
-  if (length > kProfileSizeLimit || text.find('\0') != std::string::npos) return ReadResult::Unusable;
+  if (length > kProfileSizeLimit) {
+    why = kTooLarge;
+    return ReadResult::Unusable;
+  }
+  if (text.find('\0') != std::string::npos) {
+    why = "it holds NUL bytes, so it is no text file";
+    return ReadResult::Unusable;
+  }
   return ReadResult::Read;
 }
 
@@ -158,36 +194,59 @@ void createFolders(const std::string& folder) {
   }
 }
 
-// Removes temporary files of replacements of `base` in `folder` whose writer
-// process no longer exists. A living writer's file is kept.
+// Removes the temporary files of replacements of `base` in `folder` that no
+// writer holds locked. A living writer's file is kept.
 void removeDeadWritersFiles(const std::string& folder, const std::string& base) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return;
   const std::string prefix = base + std::string(kTempMarker);
   while (const dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
-    if (!name.starts_with(prefix)) continue;
-    const std::string_view rest = name.substr(prefix.size());
-    const std::size_t dot = rest.find('.');
-    if (dot == 0 || dot == std::string_view::npos || dot > 9 || rest.size() - dot - 1 != 6) continue;
-    pid_t pid = 0;
-    bool wellFormed = true;
-    for (char c : rest.substr(0, dot)) {
-      wellFormed = wellFormed && c >= '0' && c <= '9';
-      pid = pid * 10 + (c - '0');
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + kTempSuffixLength) continue;
+    const std::string_view suffix = name.substr(prefix.size());
+    if (!std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+      continue;
     }
-    for (char c : rest.substr(dot + 1)) wellFormed = wellFormed && std::isalnum(static_cast<unsigned char>(c));
-    if (!wellFormed || pid <= 0) continue;
-    if (kill(pid, 0) != 0 && errno == ESRCH) unlinkat(dirfd(dir), entry->d_name, 0);
+    const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    close(fd);
   }
   closedir(dir);
+}
+
+// Makes and locks a temporary file beside `path`. A writer that was removing
+// dead writers' files may have taken the new file for one of them before it
+// was locked; the file is then made again.
+int makeLockedTemporary(const std::string& path, std::string& tempPath) {
+  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+    tempPath = path + std::string(kTempMarker) + std::string(kTempSuffixLength, 'X');
+    const int fd = mkostemp(tempPath.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat opened {};
+    struct stat named {};
+    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &opened) == 0 && stat(tempPath.c_str(), &named) == 0 &&
+        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+      return fd;
+    }
+    close(fd);
+  }
+  errno = EAGAIN;
+  return -1;
 }
 
 bool writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = write(fd, text.data(), text.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
+    if (written < 0) return false;
+    if (written == 0) {
+      errno = ENOSPC;
+      return false;
+    }
     text.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
@@ -195,24 +254,34 @@ bool writeAll(int fd, std::string_view text) {
 
 // Replaces the file at `path` with `text`: a new file beside it, written and
 // synced in full, is renamed over it, and the folder is synced. On any
-// failure the temporary file is removed and the old file stays as it was.
-void replaceFile(const std::string& path, std::string_view text, mode_t mode) {
+// failure the temporary file is removed, the old file stays as it was, and
+// the system's reason is returned.
+std::optional<std::string> replaceFile(const std::string& path, std::string_view text, mode_t mode) {
   const std::string folder = folderOf(path);
   const std::string base = path.substr(path.rfind('/') + 1);
   removeDeadWritersFiles(folder, base);
-  std::string tempPath = path + std::string(kTempMarker) + std::to_string(getpid()) + ".XXXXXX";
-  const int fd = mkostemp(tempPath.data(), O_CLOEXEC);
-  if (fd < 0) return;
-  const bool written = fchmod(fd, mode) == 0 && writeAll(fd, text) && fsync(fd) == 0;
-  if (close(fd) != 0 || !written || rename(tempPath.c_str(), path.c_str()) != 0) {
+  std::string tempPath;
+  const int fd = makeLockedTemporary(path, tempPath);
+  if (fd < 0) return "the folder " + folder + " cannot be written: " + std::strerror(errno);
+  bool written = fchmod(fd, mode) == 0 && writeAll(fd, text) && fsync(fd) == 0;
+  int error = written ? 0 : errno;
+  // The rename comes before the close, so that the file is never without
+  // its writer's lock while it has the temporary name.
+  if (written && rename(tempPath.c_str(), path.c_str()) != 0) {
+    written = false;
+    error = errno;
+  }
+  close(fd);
+  if (!written) {
     unlink(tempPath.c_str());
-    return;
+    return std::strerror(error);
   }
   const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderFd >= 0) {
     fsync(folderFd);
     close(folderFd);
   }
+  return std::nullopt;
 }
 
 bool holdsLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
@@ -279,7 +348,8 @@ void getPrivateProfileInts(const char* section, const ProfileIntKey* keys, std::
   if (path.empty()) return;
   std::string text;
   mode_t mode = 0;
-  if (readProfileFile(path, text, mode) != ReadResult::Read) return;
+  std::string why;
+  if (readProfileFile(path, text, mode, why) != ReadResult::Read) return;
   for (std::size_t i = 0; i < count; ++i) {
     const KeyLocation location = locateKey(text, section, keys[i].key);
     if (location.keyFound) {
@@ -310,23 +380,39 @@ std::string setProfileKey(std::string_view text, std::string_view section, std::
     const std::string lead = location.insertNeedsLineEnd ? std::string(lineEnd) : std::string();
     return result.insert(location.insertAt, lead + entry);
   }
-  if (!result.empty() && result.back() != '\n') result += lineEnd;
+  if (!result.empty() && result.back() != '\n' && result.back() != '\r') result += lineEnd;
   return result + "[" + std::string(section) + "]" + std::string(lineEnd) + entry;
 }
 
-void writePrivateProfileStrings(const char* section, const ProfileKeyValue* pairs, std::size_t count,
-                                const char* fileName) {
+std::optional<ProfileWriteFailure> writePrivateProfileStrings(const char* section, const ProfileKeyValue* pairs,
+                                                              std::size_t count, const char* fileName) {
   for (std::size_t i = 0; i < count; ++i) {
-    if (!isWritable(section, pairs[i])) return;
+    if (!isWritable(section, pairs[i])) return ProfileWriteFailure{fileName, "a name or value would break the file"};
   }
   const std::string path = profilePath(fileName);
-  if (path.empty()) return;
+  if (path.empty()) {
+    return ProfileWriteFailure{fileName, "there is no settings folder: neither XDG_CONFIG_HOME nor HOME names one"};
+  }
   const std::optional<std::string> target = replacementTarget(path);
-  if (!target) return;
+  if (!target) return ProfileWriteFailure{path, std::strerror(ELOOP)};
   createFolders(folderOf(*target));
   std::string text;
   mode_t mode = 0600;
-  if (readProfileFile(*target, text, mode) == ReadResult::Unusable) return;
+  std::string why;
+  const ReadResult read = readProfileFile(*target, text, mode, why);
+  if (read == ReadResult::Unusable) return ProfileWriteFailure{*target, why};
+  // A file its owner made read-only stays as it is, whoever runs the
+  // program; the folder's permissions alone would let it be replaced.
+  if (read == ReadResult::Read && ((mode & 0222) == 0 || access(target->c_str(), W_OK) != 0)) {
+    return ProfileWriteFailure{*target, std::strerror(EACCES)};
+  }
   for (std::size_t i = 0; i < count; ++i) text = setProfileKey(text, section, pairs[i].key, pairs[i].value);
-  replaceFile(*target, text, mode);
+  // The file must stay one the reader accepts.
+  if (text.size() > kProfileSizeLimit) return ProfileWriteFailure{*target, "it would grow past the " +
+                                                                               std::to_string(kProfileSizeLimit) +
+                                                                               " bytes a settings file may hold"};
+  if (std::optional<std::string> reason = replaceFile(*target, text, mode)) {
+    return ProfileWriteFailure{*target, *reason};
+  }
+  return std::nullopt;
 }

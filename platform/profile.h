@@ -11,7 +11,7 @@
 #include <string_view>
 
 // Files larger than this are not settings files: reading them gives the
-// defaults and writing leaves them untouched.
+// defaults, writing leaves them untouched, and no write makes a file larger.
 inline constexpr std::size_t kProfileSizeLimit = 1024 * 1024;
 
 struct ProfileKeyValue {
@@ -51,11 +51,20 @@ std::int32_t getPrivateProfileInt(const char* section, const char* key, std::int
 void getPrivateProfileInts(const char* section, const ProfileIntKey* keys, std::size_t count,
                            const char* fileName);
 
+// Why a write left a profile file as it was: the file (its path, or the
+// bare name when there is no settings folder) and the reason in one line.
+struct ProfileWriteFailure {
+  std::string path;
+  std::string reason;
+};
+
 // Sets the keys of `section` in the file to the given texts in one
 // replacement of the file, keeping every other byte of it. The file either
-// keeps its old content or gets the complete new one; failures are silent.
-void writePrivateProfileStrings(const char* section, const ProfileKeyValue* pairs, std::size_t count,
-                                const char* fileName);
+// keeps its old content or gets the complete new one; in the first case the
+// failure is returned. A file that is not a regular file, is read-only, is
+// larger than kProfileSizeLimit or would grow past it is left as it is.
+std::optional<ProfileWriteFailure> writePrivateProfileStrings(const char* section, const ProfileKeyValue* pairs,
+                                                              std::size_t count, const char* fileName);
 
 // The text of a profile file after setting `key` of `section` to `value`:
 // the first such key has its value replaced, a missing key is added after the

@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QPushButton>
@@ -273,6 +274,14 @@ void TemplateDialog::openDocument(const char* bareName) {
   opener.setStandardOutputFile(QProcess::nullDevice());
   opener.setStandardErrorFile(QProcess::nullDevice());
   opener.startDetached();
+}
+
+void TemplateDialog::showWarning(const char* text) {
+  QMessageBox box(QMessageBox::Warning, windowTitle(), QString::fromUtf8(text), QMessageBox::Ok, this);
+  // A window does not take its parent's font by itself; the box speaks the
+  // dialog's language in the dialog's font.
+  box.setFont(font());
+  box.exec();
 }
 
 void TemplateDialog::reject() { sendCommand(kIdCancel); }

@@ -51,6 +51,7 @@ class TemplateDialog : public QDialog, public DialogHost {
   bool isButtonChecked(int id) override;
   void endDialog(int result) override;
   void openDocument(const char* bareName) override;
+  void showWarning(const char* text) override;
 
   // The arrow keys on a control: to the next or previous control of its
   // group, round its ends.

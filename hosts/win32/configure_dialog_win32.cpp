@@ -47,6 +47,11 @@ class Win32DialogHost final : public DialogHost {
     const std::wstring path = helpFolder() + wideFromCp932(bareName);
     ShellExecuteW(dialog_, nullptr, path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   }
+  void showWarning(const char* text) override {
+    wchar_t title[256] = {};
+    GetWindowTextW(dialog_, title, 256);
+    MessageBoxW(dialog_, wideFromUtf8(text).c_str(), title, MB_OK | MB_ICONWARNING);
+  }
 
  private:
   HWND dialog_ = nullptr;

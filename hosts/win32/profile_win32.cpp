@@ -86,14 +86,17 @@ void getPrivateProfileInts(const char* section, const ProfileIntKey* keys, std::
   }
 }
 
-void writePrivateProfileStrings(const char* section, const ProfileKeyValue* pairs, std::size_t count,
-                                const char* fileName) {
+std::optional<ProfileWriteFailure> writePrivateProfileStrings(const char* section, const ProfileKeyValue* pairs,
+                                                              std::size_t count, const char* fileName) {
   const std::wstring path = userPath(fileName);
-  if (path.empty()) return;
+  if (path.empty()) return ProfileWriteFailure{fileName, "there is no settings folder"};
   if (isBareName(fileName)) CreateDirectoryW(userFolder().c_str(), nullptr);
   const std::wstring wideSection = wideFromCp932(section);
   for (std::size_t index = 0; index < count; ++index) {
-    WritePrivateProfileStringW(wideSection.c_str(), wideFromCp932(pairs[index].key).c_str(),
-                               wideFromCp932(pairs[index].value).c_str(), path.c_str());
+    if (!WritePrivateProfileStringW(wideSection.c_str(), wideFromCp932(pairs[index].key).c_str(),
+                                    wideFromCp932(pairs[index].value).c_str(), path.c_str())) {
+      return ProfileWriteFailure{utf8From(path), "Windows error " + std::to_string(GetLastError())};
+    }
   }
+  return std::nullopt;
 }

@@ -28,6 +28,7 @@ class FakeDialog : public DialogHost {
   }
   void endDialog(int result) override { results.push_back(result); }
   void openDocument(const char* bareName) override { opened.push_back(bareName); }
+  void showWarning(const char* text) override { warnings.push_back(text); }
 
   std::set<int> checkedIds() const {
     std::set<int> ids;
@@ -41,6 +42,7 @@ class FakeDialog : public DialogHost {
   std::vector<int> asked;
   std::vector<int> results;
   std::vector<std::string> opened;
+  std::vector<std::string> warnings;
 };
 
 class ConfigureDialogTest : public ::testing::Test {
@@ -126,6 +128,25 @@ TEST_F(ConfigureDialogTest, OkWritesTheUsersChoices) {
   EXPECT_TRUE(command(kIdOk));
   EXPECT_EQ(readWholeFile(path), "[Tazuneko]\nDSP=0\nRGBR=255\nRGBG=0\nRGBB=255\nCOMM=1\n");
   EXPECT_EQ(dialog.results, std::vector<int>{2});
+}
+
+// OK that cannot save says so, where and why, in the dialog's language, and
+// still ends the dialog as OK does; OK that saves says nothing.
+TEST_F(ConfigureDialogTest, OkThatCannotSaveSaysWhereAndWhy) {
+  const std::string notAFolder = folder.file("plain-file");
+  writeWholeFile(notAFolder, "x");
+  setenv("XDG_CONFIG_HOME", notAFolder.c_str(), 1);
+  open();
+  EXPECT_TRUE(command(kIdOk));
+  EXPECT_EQ(dialog.warnings, std::vector<std::string>{"設定を保存できませんでした。\n保存先: " + notAFolder +
+                                                      "/Tazuneko.ini\n理由: the folder " + notAFolder +
+                                                      " cannot be written: Not a directory"});
+  EXPECT_EQ(dialog.results, std::vector<int>{2});
+
+  setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+  dialog.warnings.clear();
+  EXPECT_TRUE(command(kIdOk));
+  EXPECT_TRUE(dialog.warnings.empty());
 }
 
 TEST_F(ConfigureDialogTest, ChoosingTheRandomColourWritesGrey) {

@@ -134,6 +134,18 @@ TEST_F(SettingsTest, FailedWriteLeavesTheOldFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
+// A file just under the size limit that the new keys would push past it is
+// left as it is, so that the saver still reads the blue background in it.
+TEST_F(SettingsTest, WriteNeverMakesAFileTheReaderRefuses) {
+  const std::string head = "[Tazuneko]\nRGBB=255\n;";
+  const std::string before = head + std::string(kProfileSizeLimit - head.size() - 1, 'x') + "\n";
+  writeWholeFile(path, before);
+  ASSERT_EQ(readSettings().background, (Colour{0, 0, 255}));
+  EXPECT_TRUE(writeSettings(kPurpleInTurnWithComments).has_value());
+  EXPECT_TRUE(readWholeFile(path) == before);
+  EXPECT_EQ(readSettings().background, (Colour{0, 0, 255}));
+}
+
 TEST_F(SettingsTest, ConfigHomeThatIsAFile) {
   const std::string notAFolder = folder.file("plain-file");
   writeWholeFile(notAFolder, "[Tazuneko]\nDSP=0\n");

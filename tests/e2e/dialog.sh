@@ -310,4 +310,34 @@ if LANG=C LC_ALL=C PATH=$scratch/bin:$PATH open_dialog "$config" /c; then
   expect_equal "output of the dialog after a help that failed" "" "$(cat "$scratch/dialog.log")"
 fi
 
+# 6. OK that cannot save, here a read-only settings file: a warning box opens
+# over the dialog; once it is closed the dialog ends as OK does, and the file
+# is as it was, mode included. (Each reason the box can give is checked in the
+# unit tests.)
+unsaved=("444")
+for mode in "${unsaved[@]}"; do
+  what="settings file of mode $mode"
+  config=$scratch/unsaved-$mode
+  mkdir -p "$config"
+  file=$config/Tazuneko.ini
+  printf '[Tazuneko]\nDSP=0\n' >"$file"
+  chmod "$mode" "$file"
+  before=$(cat "$file")
+  open_dialog "$config" /c || continue
+  click_control 131 12 40 17  # OK
+  boxes() { [ "$(xdotool search --all --onlyvisible --pid "$dialog_pid" --name 'Nuvel' 2>/dev/null | wc -l)" -ge 2 ]; }
+  if wait_until 10 boxes; then
+    kill -0 "$dialog_pid" 2>/dev/null || fail "$what: the dialog ended before the warning was closed"
+    box=$(xdotool search --all --onlyvisible --pid "$dialog_pid" --name 'Nuvel' | grep -vx "$window" | head -n 1)
+    xdotool windowfocus --sync "$box" 2>/dev/null
+    xdotool key --window "$box" Return
+  else
+    fail "$what: no warning box after OK"
+  fi
+  wait_for_dialog
+  expect_equal "$what: exit code after the warning" 2 "$exit_code"
+  expect_equal "$what: the file after OK" "$before" "$(cat "$file")"
+  expect_equal "$what: the file's mode" "$mode" "$(stat -c %a "$file")"
+done
+
 finish "dialog: all checks passed"

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <filesystem>
+#include <csignal>
+#include <optional>
 #include <set>
 
 #include "support/file_size_limit.h"
@@ -38,6 +42,7 @@ const ReadCase kReadCases[] = {
     {"indented comment line", "[Tazuneko]\n  ; DSP=9\nDSP=4\n", "DSP", 4},
     {"byte-order mark", "\xEF\xBB\xBF[Tazuneko]\nDSP=3\n", "DSP", 3},
     {"CRLF line ends", "[Other]\r\nDSP=1\r\n[Tazuneko]\r\nDSP=6\r\nCOMM=1\r\n", "DSP", 6},
+    {"CR line ends", "[Other]\rDSP=1\r[Tazuneko]\rDSP=6\rCOMM=1\r", "COMM", 1},
     {"no line end at the end", "[Tazuneko]\nDSP=6", "DSP", 6},
     {"first of two equal keys", "[Tazuneko]\nDSP=1\ndsp=2\n", "DSP", 1},
     {"section twice, key in second part", "[Tazuneko]\nRGBR=1\n[Other]\nDSP=9\n[Tazuneko]\nDSP=7\n", "DSP", 7},
@@ -162,6 +167,9 @@ TEST(ProfileEditTest, ReplacesValuesAndAddsWhatIsMissing) {
       {"commented key does not count", "[Tazuneko]\n;DSP=5\n", "DSP", "[Tazuneko]\nDSP=1\n;DSP=5\n"},
       {"missing section at the end", "[B]\nX=2\n", "DSP", "[B]\nX=2\n[Tazuneko]\nDSP=1\n"},
       {"missing section, no final line end", "[B]\r\nX=2", "DSP", "[B]\r\nX=2\r\n[Tazuneko]\r\nDSP=1\r\n"},
+      {"key replaced, CR file", "[Tazuneko]\rDSP=0\rCOMM=1\r", "DSP", "[Tazuneko]\rDSP=1\rCOMM=1\r"},
+      {"missing key, CR file", "[Tazuneko]\rA=1\r\r[B]\r", "DSP", "[Tazuneko]\rA=1\rDSP=1\r\r[B]\r"},
+      {"missing section, CR file", "[B]\rX=2", "DSP", "[B]\rX=2\r[Tazuneko]\rDSP=1\r"},
       {"empty file", "", "DSP", "[Tazuneko]\nDSP=1\n"},
       {"byte-order mark kept", "\xEF\xBB\xBF[Tazuneko]\nDSP=0\n", "DSP", "\xEF\xBB\xBF[Tazuneko]\nDSP=1\n"},
   };
@@ -278,8 +286,11 @@ TEST_F(ProfileWriteTest, ReadOnlyFolderLeavesTheOldFile) {
   if (!permissionsApply()) GTEST_SKIP() << "permission bits do not stop this user";
   writeWholeFile(path, "[Tazuneko]\nDSP=0\n");
   chmod(folder.path().c_str(), 0500);
-  write(path, {{"DSP", "1"}});
+  const ProfileKeyValue pair{"DSP", "1"};
+  const auto failure = writePrivateProfileStrings("Tazuneko", &pair, 1, path.c_str());
   chmod(folder.path().c_str(), 0700);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->reason, "the folder " + folder.path() + " cannot be written: Permission denied");
   EXPECT_EQ(readWholeFile(path), "[Tazuneko]\nDSP=0\n");
   EXPECT_EQ(folderEntries(folder.path()), std::set<std::string>{"Tazuneko.ini"});
 }
@@ -308,18 +319,92 @@ TEST_F(ProfileWriteTest, RefusesTextsThatWouldBreakTheFile) {
   EXPECT_EQ(readWholeFile(path), "[Tazuneko]\nDSP=0\n");
 }
 
-TEST_F(ProfileWriteTest, RemovesOnlyTheTemporaryFilesOfDeadWriters) {
+// Holds an exclusive lock on `path` in a child process, as a living writer
+// in any process or PID namespace would, until the child is stopped.
+pid_t holdLockInChild(const std::string& path) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
   const pid_t child = fork();
-  if (child == 0) _exit(0);
-  ASSERT_GT(child, 0);
-  waitpid(child, nullptr, 0);
-  const std::string dead = "Tazuneko.ini.tmp." + std::to_string(child) + ".AbC123";
-  const std::string living = "Tazuneko.ini.tmp." + std::to_string(getpid()) + ".AbC123";
-  const std::string unrelated = "Tazuneko.ini.tmp." + std::to_string(child) + ".bak";
-  const std::string userCopy = "Tazuneko.ini.tmp." + std::to_string(child) + ".copy-1";
+  if (child == 0) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    flock(fd, LOCK_EX);
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(ready[1], &byte, 1);
+    pause();
+    _exit(0);
+  }
+  char byte = 0;
+  [[maybe_unused]] const ssize_t got = read(ready[0], &byte, 1);
+  close(ready[0]);
+  close(ready[1]);
+  return child;
+}
+
+TEST_F(ProfileWriteTest, RemovesOnlyTheTemporaryFilesNoWriterHoldsLocked) {
+  const std::string dead = "Tazuneko.ini.tmp.AbC123";
+  const std::string living = "Tazuneko.ini.tmp.XyZ789";
+  const std::string unrelated = "Tazuneko.ini.tmp.bak";
+  const std::string userCopy = "Tazuneko.ini.tmp.copy-1";
   for (const std::string& name : {dead, living, unrelated, userCopy}) writeWholeFile(folder.file(name), "x");
+  const pid_t writer = holdLockInChild(folder.file(living));
+  ASSERT_GT(writer, 0);
   write(path, {{"DSP", "1"}});
   EXPECT_EQ(folderEntries(folder.path()), (std::set<std::string>{"Tazuneko.ini", living, unrelated, userCopy}));
+
+  // Once its writer is gone, its file goes with the next write.
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+  write(path, {{"DSP", "0"}});
+  EXPECT_EQ(folderEntries(folder.path()), (std::set<std::string>{"Tazuneko.ini", unrelated, userCopy}));
+}
+
+struct FailureCase {
+  const char* what;
+  std::string before;   // the file's content, when it is a file
+  void (*prepare)(const std::string& path);
+  std::string reason;
+};
+
+// Every way a settings file can refuse a write leaves it as it was and says
+// why; the path of a failure is the file's own.
+TEST_F(ProfileWriteTest, SaysWhyAFileWasLeftAsItWas) {
+  const std::string nearlyFull = "[Tazuneko]\n;" + std::string(kProfileSizeLimit - 20, 'x') + "\n";
+  const std::string limit = std::to_string(kProfileSizeLimit);
+  const FailureCase cases[] = {
+      {"read-only file", "[Tazuneko]\nDSP=0\n", [](const std::string& file) { chmod(file.c_str(), 0444); },
+       "Permission denied"},
+      {"FIFO", "", [](const std::string& file) { mkfifo(file.c_str(), 0600); }, "it is not a regular file"},
+      {"larger than the limit", std::string(kProfileSizeLimit + 1, ';'), nullptr,
+       "it is larger than the " + limit + " bytes a settings file may hold"},
+      {"would grow past the limit", nearlyFull, nullptr,
+       "it would grow past the " + limit + " bytes a settings file may hold"},
+      {"NUL bytes", std::string("[Tazuneko]\n\0", 12), nullptr, "it holds NUL bytes, so it is no text file"},
+  };
+  for (const FailureCase& c : cases) {
+    std::filesystem::remove(path);
+    if (!c.before.empty()) writeWholeFile(path, c.before);
+    if (c.prepare != nullptr) c.prepare(path);
+    const std::optional<ProfileWriteFailure> failure =
+        writePrivateProfileStrings("Tazuneko", std::initializer_list<ProfileKeyValue>{{"DSP", "1"}, {"COMM", "1"}}.begin(),
+                                   2, path.c_str());
+    ASSERT_TRUE(failure.has_value()) << c.what;
+    EXPECT_EQ(failure->path, path) << c.what;
+    EXPECT_EQ(failure->reason, c.reason) << c.what;
+    if (!c.before.empty()) EXPECT_TRUE(readWholeFile(path) == c.before) << c.what;
+    EXPECT_EQ(folderEntries(folder.path()), std::set<std::string>{"Tazuneko.ini"}) << c.what;
+    chmod(path.c_str(), 0600);
+  }
+}
+
+TEST_F(ProfileWriteTest, SaysWhichFolderCannotBeWritten) {
+  const std::string notAFolder = folder.file("plain-file");
+  writeWholeFile(notAFolder, "x");
+  const ProfileKeyValue pair{"DSP", "1"};
+  const auto failure = writePrivateProfileStrings("Tazuneko", &pair, 1, (notAFolder + "/Tazuneko.ini").c_str());
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->path, notAFolder + "/Tazuneko.ini");
+  EXPECT_EQ(failure->reason, "the folder " + notAFolder + " cannot be written: Not a directory");
+  EXPECT_FALSE(writePrivateProfileStrings("Tazuneko", &pair, 1, path.c_str()).has_value());
 }
 
 }  // namespace
