@@ -47,6 +47,30 @@ std::wstring windowsFolderPath(const char* fileName) {
   return std::wstring(folder, length) + L"\\" + wideFromCp932(fileName);
 }
 
+bool folderExists(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The system's own one-line description of `error`, in its language, with
+// the number when it has none.
+std::string systemErrorText(DWORD error) {
+  PWSTR text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+      reinterpret_cast<PWSTR>(&text), 0, nullptr);
+  std::wstring line = length > 0 ? std::wstring(text, length) : std::wstring();
+  LocalFree(text);
+  for (wchar_t& character : line) {
+    if (character == L'\r' || character == L'\n') character = L' ';
+  }
+  while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r' || line.back() == L' ' || line.back() == L'.')) {
+    line.pop_back();
+  }
+  const std::string number = "Windows error " + std::to_string(error);
+  return line.empty() ? number : utf8From(line) + " (" + number + ")";
+}
+
 bool fileExists(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -90,12 +114,17 @@ std::optional<ProfileWriteFailure> writePrivateProfileStrings(const char* sectio
                                                               std::size_t count, const char* fileName) {
   const std::wstring path = userPath(fileName);
   if (path.empty()) return ProfileWriteFailure{fileName, "there is no settings folder"};
-  if (isBareName(fileName)) CreateDirectoryW(userFolder().c_str(), nullptr);
+  if (isBareName(fileName) && !CreateDirectoryW(userFolder().c_str(), nullptr)) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_ALREADY_EXISTS || !folderExists(userFolder())) {
+      return ProfileWriteFailure{utf8From(path), systemErrorText(error)};
+    }
+  }
   const std::wstring wideSection = wideFromCp932(section);
   for (std::size_t index = 0; index < count; ++index) {
     if (!WritePrivateProfileStringW(wideSection.c_str(), wideFromCp932(pairs[index].key).c_str(),
                                     wideFromCp932(pairs[index].value).c_str(), path.c_str())) {
-      return ProfileWriteFailure{utf8From(path), "Windows error " + std::to_string(GetLastError())};
+      return ProfileWriteFailure{utf8From(path), systemErrorText(GetLastError())};
     }
   }
   return std::nullopt;

@@ -53,10 +53,10 @@ scr=$win_build/hosts/win32/Tazuneko.scr
 version=$(sed -n 's/^project(Tazuneko VERSION \([0-9.]*\).*/\1/p' "$TAZUNEKO_SOURCE_DIR/CMakeLists.txt")
 python3 "$TAZUNEKO_SOURCE_DIR/tests/e2e/windows_resources.py" "$scr" "$version" "$TAZUNEKO_SOURCE_DIR/LICENSE" ||
   fail "the resources of Tazuneko.scr"
-# The stand-in for the system's power events.
-power_event=$win_build/windows_power_event.exe
-x86_64-w64-mingw32-g++ -O1 -static -o "$power_event" "$TAZUNEKO_SOURCE_DIR/tests/e2e/windows_power_event.cpp" ||
-  { echo "cannot build the power event helper" >&2; exit 1; }
+# The stand-in for the system's power events, which also reads message boxes.
+probe=$win_build/windows_probe.exe
+x86_64-w64-mingw32-g++ -O1 -static -o "$probe" "$TAZUNEKO_SOURCE_DIR/tests/e2e/windows_probe.cpp" ||
+  { echo "cannot build the probe" >&2; exit 1; }
 echo "cross build: $((SECONDS - started)) s"
 
 mkdir -p "$screenshots"
@@ -197,6 +197,31 @@ if open_dialog /c; then
 fi
 rm -f "$old_ini"
 
+# Where the user's settings folder cannot be made, OK says so in a message
+# box with the file and the reason, and the dialog then ends as always.
+rm -f "$ini"
+mv "${ini%/*}" "$scratch/settings-folder"
+touch "${ini%/*}"
+if open_dialog /c; then
+  xdotool key Return
+  message=
+  for _ in $(seq 50); do
+    message=$(wine "$probe" message 2>/dev/null) && break
+    sleep 0.1
+  done
+  windows_ini='C:\users\'"$(id -un)"'\AppData\Roaming\Tazuneko\Tazuneko.ini'
+  case $message in
+    設定を保存できませんでした。*"$windows_ini"*理由:\ ?*) ;;
+    *) fail "no message box with the file and the reason after a failed save: [$message]" ;;
+  esac
+  import -window root "$screenshots/not-saved.png"
+  xdotool key Return
+  wait_exit 5
+  expect_equal "dialog exit code after a failed save" 2 "$code"
+fi
+rm -f "${ini%/*}"
+mv "$scratch/settings-folder" "${ini%/*}"
+
 if open_dialog /c; then
   click_control 72 22 48 18    # 順番
   click_control 39 74 21 10    # 紫
@@ -278,11 +303,11 @@ if [ -z "$window" ]; then
 else
   wait_for_purple_screen
   for event in 0x000A 0x8013; do
-    wine "$power_event" "$event" || fail "cannot post power event $event"
+    wine "$probe" power "$event" || fail "cannot post power event $event"
     wait_exit 1
     expect_equal "saver after power event $event" "still running" "$code"
   done
-  wine "$power_event" 0x0004 || fail "cannot post the suspend"
+  wine "$probe" power 0x0004 || fail "cannot post the suspend"
   wait_exit 5
   expect_equal "saver after the suspend" 0 "$code"
 fi

@@ -1,0 +1,50 @@
+// What the Wine test asks of the running program, from inside Wine:
+//   windows_probe.exe power EVENT   posts WM_POWERBROADCAST with wParam EVENT to
+//                                   the screen saver, as the system does
+//   windows_probe.exe message       prints the text of the open message box
+//                                   (UTF-8)
+// Exits 1 when there is no such window.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The static control that holds a message box's text.
+constexpr int kMessageTextId = 0xFFFF;
+
+BOOL CALLBACK findMessageBox(HWND window, LPARAM found) {
+  wchar_t className[16] = {};
+  GetClassNameW(window, className, 16);
+  if (std::wcscmp(className, L"#32770") != 0 || GetDlgItem(window, kMessageTextId) == nullptr) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+int printMessageText() {
+  HWND box = nullptr;
+  EnumWindows(findMessageBox, reinterpret_cast<LPARAM>(&box));
+  if (box == nullptr) return 1;
+  wchar_t text[2048] = {};
+  GetDlgItemTextW(box, kMessageTextId, text, 2048);
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes.data(), length, nullptr, nullptr);
+  std::fwrite(bytes.data(), 1, std::strlen(bytes.c_str()), stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "power") == 0) {
+    HWND saver = FindWindowW(L"WindowsScreenSaverClass", nullptr);
+    if (saver == nullptr) return 1;
+    return PostMessageW(saver, WM_POWERBROADCAST, std::strtoul(argv[2], nullptr, 0), 0) ? 0 : 1;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "message") == 0) return printMessageText();
+  return 2;
+}
