@@ -6,6 +6,7 @@
 
 #include "config/configure_dialog.h"
 #include "hosts/qt_dialog/dialog_manager.h"
+#include "hosts/qt_text/text_renderer.h"
 #include "platform/resources.h"
 #include "resources/dialog_template.h"
 
@@ -17,6 +18,7 @@ int runConfigurationDialog(unsigned long ownerWindowId) {
   if (QApplication::instance() == nullptr) {
     application = std::make_unique<QApplication>(argumentCount, arguments);
   }
+  warnWhenNoJapaneseFont();
   RegisterDialogClasses(programResources());
   return runDialog(kConfigurationDialog, ScreenSaverConfigureDialog, ownerWindowId);
 }

@@ -2,9 +2,12 @@
 
 #include <iconv.h>
 
+#include <cstdio>
+
 #include <cerrno>
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -81,4 +84,14 @@ QString decodeCp932(const char* text, int length) {
   return decoded;
 }
 
-void installQtTextRenderer() { setTextRenderer(renderText); }
+void warnWhenNoJapaneseFont() {
+  if (!QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) return;
+  std::fputs("tazuneko: no installed font has Japanese glyphs, so the captions and the dialog show empty boxes; "
+             "the Debian package fonts-ipafont-gothic brings one\n",
+             stderr);
+}
+
+void installQtTextRenderer() {
+  warnWhenNoJapaneseFont();
+  setTextRenderer(renderText);
+}

@@ -3,8 +3,14 @@
 
 #include <QString>
 
-// Installs the Qt text renderer for textOut. Needs a QGuiApplication.
+// Installs the Qt text renderer for textOut, warning as
+// warnWhenNoJapaneseFont does. Needs a QGuiApplication.
 void installQtTextRenderer();
+
+// Prints one warning on stderr when no installed font has Japanese glyphs:
+// the captions and the dialog would then show empty boxes. The program runs
+// on. Needs a QGuiApplication.
+void warnWhenNoJapaneseFont();
 
 // The Unicode form of code-page-932 bytes; undecodable bytes become U+FFFD.
 QString decodeCp932(const char* text, int length);

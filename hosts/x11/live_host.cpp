@@ -325,7 +325,9 @@ LResult SceneArea::defaultProc(Window*, Message message, WParam wParam, LParam l
 std::optional<int> LiveWindowHost::checkPixelFormat(std::uint8_t depth, xcb_visualid_t visual, std::string& error) {
   if (takesBitmapPixels(display_, depth, visual)) return std::nullopt;
   error = "the window's pixel format is not 24-bit true colour with 32 bits per pixel";
-  return 1;
+  // A preview window that cannot be drawn on is an unusable argument, like
+  // one that does not exist.
+  return target_.kind == LiveTargetKind::Preview ? 255 : 1;
 }
 
 std::optional<int> LiveWindowHost::open(std::string& error) {

@@ -78,6 +78,12 @@ for entry in "${cases[@]}"; do
     continue
   fi
   [ "$(wc -l <"$trace")" -eq 120 ] || fail "$name: the trace does not hold 120 frames"
+  # Without a Japanese font one warning names what is missing and where it is.
+  warnings=$(grep -c 'no installed font has Japanese glyphs.*fonts-ipafont-gothic' "$scratch/render.log" || true)
+  case $name in
+    "no fonts" | "no Japanese font" | "all at once") expect_equal "$name: font warnings" 1 "$warnings" ;;
+    *) expect_equal "$name: font warnings" 0 "$warnings" ;;
+  esac
   grep -q '"phase": 1' "$trace" || fail "$name: no frame showed a picture with its caption"
   # Whatever stands in for the settings, the saver runs on the defaults.
   head -n 1 "$trace" | grep -q '"currentColour": \[0, 0, 0\]' || fail "$name: the background is not the default black"
