@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -174,7 +175,14 @@ int main(int argc, char** argv) {
     case Mode::Render:
     case Mode::Gallery:
     case Mode::Record:
-      return runOffscreen(argc, argv, invocation);
+      // Memory that runs out ends the run as a failure; unwinding removes
+      // the temporary file of a write in progress.
+      try {
+        return runOffscreen(argc, argv, invocation);
+      } catch (const std::bad_alloc&) {
+        std::fputs("tazuneko: out of memory\n", stderr);
+        return 1;
+      }
     case Mode::Password:
       return 0;
     case Mode::Configure:

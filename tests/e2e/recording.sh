@@ -150,6 +150,14 @@ for case in "${picture_runs[@]}"; do
   [[ -z $partial ]] || fail "$what left partial files behind: $partial"
 done
 
+# Memory that runs out, here under a limit of 600 MB for a scene of the
+# largest size: exit 1 with "out of memory", and no temporary file is left.
+status=0
+(ulimit -v 600000; exec "$binary" --record "$work/huge.gif" --seconds 1 --size 8192x8192) 2>"$work/stderr" || status=$?
+[[ $status == 1 ]] || fail "a recording without enough memory exited $status, not 1"
+grep -qx "tazuneko: out of memory" "$work/stderr" || fail "no \"out of memory\": $(tr '\r' '\n' <"$work/stderr" | tail -2)"
+[[ -z $(compgen -G "$work/huge.gif*") ]] || fail "a recording without enough memory left $(compgen -G "$work/huge.gif*")"
+
 # Folder names are bytes: one that is not UTF-8 takes every picture.
 odd=$work/$'\xff\xfe-folder'
 "$binary" --render 2 --size 64x48 --frames "$odd-frames" 2>"$work/stderr" || fail "--frames into a non-UTF-8 folder failed: $(cat "$work/stderr")"
