@@ -1,5 +1,7 @@
 // The cost of one frame against its floor: a fill of the whole frame plus one
-// copy of it, the least any frame must do, measured in the same run.
+// copy of it, the least any frame must do, measured in the same run. The
+// third argument is the scale: at 2 the scene runs at half the size and the
+// frame is enlarged onto the full-size screen, as the live host does.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -37,6 +39,7 @@ void saverFrame(benchmark::State& state, bool showing) {
   RenderOptions options;
   options.width = static_cast<int>(state.range(0));
   options.height = static_cast<int>(state.range(1));
+  options.scale = static_cast<int>(state.range(2));
   options.framesPerSecond = 1;
   OffscreenWindowHost host(options, 1000);
   Window window{&host, nullptr};
@@ -64,8 +67,8 @@ void pictureFrame(benchmark::State& state) { saverFrame(state, true); }
 }  // namespace
 
 BENCHMARK(fillPlusCopy)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
-BENCHMARK(borderFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
-BENCHMARK(pictureFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(borderFrame)->Args({1920, 1080, 1})->Args({3840, 2160, 1})->Args({3840, 2160, 2})->Unit(benchmark::kMicrosecond);
+BENCHMARK(pictureFrame)->Args({1920, 1080, 1})->Args({3840, 2160, 1})->Args({3840, 2160, 2})->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -14,6 +15,55 @@ constexpr double kHighestDpi = 480.0;
 // Horizontal and vertical densities further apart than this ratio are no
 // real monitor's.
 constexpr double kLargestDpiRatio = 1.5;
+
+// The blocks enlargeChanges compares: this many logical rows by this many
+// columns. Runs of changed blocks side by side become one rectangle.
+constexpr int kBlockRows = 16;
+constexpr int kBlockColumns = 64;
+
+// Enlarges `rows` rows of `columns` pixels from `source` into `destination`,
+// whole cells only.
+void enlargeCells(const Pixel* source, std::size_t sourceStride, int columns, int rows, int scale, Pixel* destination,
+                  std::size_t destinationStride) {
+  const std::size_t rowBytes = static_cast<std::size_t>(columns) * scale * sizeof(Pixel);
+  for (int y = 0; y < rows; ++y) {
+    const Pixel* from = source + y * sourceStride;
+    Pixel* row = destination + static_cast<std::size_t>(y) * scale * destinationStride;
+    if (scale == 2) {
+      for (int x = 0; x < columns; ++x) row[2 * x] = row[2 * x + 1] = from[x];
+    } else {
+      for (int x = 0; x < columns; ++x) std::fill_n(row + x * scale, scale, from[x]);
+    }
+    for (int copy = 1; copy < scale; ++copy) std::memcpy(row + copy * destinationStride, row, rowBytes);
+  }
+}
+
+// The block state of a block that holds more than one colour, or whose
+// colours are not known; a one-colour block's state is its colour.
+constexpr std::uint64_t kMixedBlock = std::uint64_t{1} << 32;
+
+// The block state of a block of `frame`.
+std::uint64_t blockColour(const Bitmap& frame, int left, int top, int columns, int rows) {
+  const Pixel colour = frame.pixels[static_cast<std::size_t>(top) * frame.width + left];
+  for (int y = top; y < top + rows; ++y) {
+    const Pixel* row = frame.pixels + static_cast<std::size_t>(y) * frame.width + left;
+    Pixel difference = 0;
+    for (int x = 0; x < columns; ++x) difference |= row[x] ^ colour;
+    if (difference != 0) return kMixedBlock;
+  }
+  return colour;
+}
+
+bool blockDiffers(const Bitmap& frame, const ShownFrame& shown, int left, int top, int columns, int rows) {
+  for (int y = top; y < top + rows; ++y) {
+    const std::size_t at = static_cast<std::size_t>(y) * frame.width + left;
+    if (std::memcmp(frame.pixels + at, shown.pixels.data() + at, static_cast<std::size_t>(columns) * sizeof(Pixel)) !=
+        0) {
+      return true;
+    }
+  }
+  return false;
+}
 
 int scaleOfDpi(double dpi) {
   return std::clamp(static_cast<int>(std::lround(dpi / kBaseDpi)), kSmallestScale, kLargestScale);
@@ -69,5 +119,56 @@ void enlargeFrame(const Bitmap& frame, int scale, Pixel margin, Pixel* destinati
   for (int y = coveredHeight; y < destinationHeight; ++y) {
     Pixel* row = destination + static_cast<std::size_t>(y) * destinationStride;
     std::fill(row, row + destinationWidth, margin);
+  }
+}
+
+void enlargeChanges(const Bitmap& frame, ShownFrame& shown, bool whole, int scale, Pixel margin, Pixel* destination,
+                    int destinationWidth, int destinationHeight, std::size_t destinationStride,
+                    std::vector<PixelRect>& written) {
+  const int blocksAcross = (frame.width + kBlockColumns - 1) / kBlockColumns;
+  const int blocksDown = (frame.height + kBlockRows - 1) / kBlockRows;
+  const std::size_t frameSize = static_cast<std::size_t>(frame.width) * frame.height;
+  if (whole || shown.width != frame.width || shown.height != frame.height) {
+    enlargeFrame(frame, scale, margin, destination, destinationWidth, destinationHeight, destinationStride);
+    shown.width = frame.width;
+    shown.height = frame.height;
+    shown.pixels.assign(frame.pixels, frame.pixels + frameSize);
+    shown.blockColours.assign(static_cast<std::size_t>(blocksAcross) * blocksDown, kMixedBlock);
+    written.push_back({0, 0, destinationWidth, destinationHeight});
+    return;
+  }
+  for (int band = 0; band < blocksDown; ++band) {
+    const int top = band * kBlockRows;
+    const int rows = std::min(kBlockRows, frame.height - top);
+    int runStart = -1;
+    for (int block = 0; block <= blocksAcross; ++block) {
+      const int left = block * kBlockColumns;
+      bool changed = false;
+      if (block < blocksAcross) {
+        const int columns = std::min(kBlockColumns, frame.width - left);
+        std::uint64_t& known = shown.blockColours[static_cast<std::size_t>(band) * blocksAcross + block];
+        const std::uint64_t colour = blockColour(frame, left, top, columns, rows);
+        // A block of one colour is unchanged when it held that one colour
+        // before; any other block is compared pixel by pixel.
+        changed = colour == kMixedBlock ? blockDiffers(frame, shown, left, top, columns, rows) : colour != known;
+        known = colour;
+      }
+      if (changed && runStart < 0) runStart = left;
+      if (changed || runStart < 0) continue;
+      // The run of changed blocks from runStart ends here.
+      const int runColumns = std::min(left, frame.width) - runStart;
+      const std::size_t first = static_cast<std::size_t>(top) * frame.width + runStart;
+      enlargeCells(frame.pixels + first, static_cast<std::size_t>(frame.width), runColumns, rows, scale,
+                   destination + static_cast<std::size_t>(top) * scale * destinationStride +
+                       static_cast<std::size_t>(runStart) * scale,
+                   destinationStride);
+      for (int y = 0; y < rows; ++y) {
+        std::memcpy(shown.pixels.data() + first + static_cast<std::size_t>(y) * frame.width,
+                    frame.pixels + first + static_cast<std::size_t>(y) * frame.width,
+                    static_cast<std::size_t>(runColumns) * sizeof(Pixel));
+      }
+      written.push_back({runStart * scale, top * scale, runColumns * scale, rows * scale});
+      runStart = -1;
+    }
   }
 }

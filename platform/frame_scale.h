@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "platform/raster.h"
 
@@ -56,3 +58,33 @@ constexpr int logicalLength(int length, int scale) { return length / scale; }
 // the destination's edges.
 void enlargeFrame(const Bitmap& frame, int scale, Pixel margin, Pixel* destination, int destinationWidth,
                   int destinationHeight, std::size_t destinationStride);
+
+// A rectangle of destination pixels.
+struct PixelRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// What enlargeChanges remembers of the frame it enlarged last: a copy of it
+// (of the frame's size) and, for each of its blocks, the one colour filling
+// it when one does. Most blocks of a frame are plain background, and such a
+// block is known to be unchanged from the new frame alone.
+struct ShownFrame {
+  int width = 0;
+  int height = 0;
+  std::vector<Pixel> pixels;
+  std::vector<std::uint64_t> blockColours;
+};
+
+// Brings a destination that holds `shown` enlarged (as enlargeFrame wrote
+// it) up to `frame` enlarged, writing only the blocks of the frame that
+// differ from `shown`, and makes `shown` a copy of `frame`. The rectangles
+// written are added to `written`, so that only they need to reach the
+// screen. With `whole` set (the first frame, after the screen lost its
+// pixels, or when the margin's colour changes) everything is written, margin
+// included, as one rectangle. The enlarged frame must fit the destination.
+void enlargeChanges(const Bitmap& frame, ShownFrame& shown, bool whole, int scale, Pixel margin, Pixel* destination,
+                    int destinationWidth, int destinationHeight, std::size_t destinationStride,
+                    std::vector<PixelRect>& written);

@@ -140,8 +140,15 @@ class SceneArea final : public WindowHost {
   const SceneLayout& layout() const { return layout_; }
   // Moves the scene to a rectangle of another size; the scene goes on.
   void resize(int width, int height) {
+    if (width == layout_.width && height == layout_.height) return;
     layout_.width = width;
     layout_.height = height;
+    wholePending_ = true;
+  }
+  // The window lost its pixels: the next frame goes to it whole.
+  void exposed() {
+    wholePending_ = true;
+    invalidate(true);
   }
   void deliver(Message message, WParam wParam, LParam lParam);
   // Ends the scene's paints and timers for good.
@@ -166,9 +173,14 @@ class SceneArea final : public WindowHost {
   FramePresenter presenter_;
   Window window_;
   Surface paintSurface_;
-  // The frame the scene paints when it is shown enlarged; at scale 1 the
-  // scene paints straight into the presenter's buffer.
+  // The frame the scene paints when it is shown enlarged, and a copy of the
+  // one enlarged last, so that only what changed is enlarged and sent; at
+  // scale 1 the scene paints straight into the presenter's buffer.
   Bitmap* logicalFrame_ = nullptr;
+  ShownFrame shownFrame_;
+  bool wholePending_ = true;
+  Pixel shownMargin_ = kPixelOpaque;
+  std::vector<PixelRect> changedParts_;
   QTimer paintTimer_;
   bool erasePending_ = false;
   std::map<unsigned, std::unique_ptr<QTimer>> timers_;
@@ -190,7 +202,14 @@ class LiveWindowHost {
   WindowProc procedure() const { return procedure_; }
   bool ending() const { return ending_; }
   bool drawable() const { return !windowGone_; }
-  void present(FramePresenter& presenter, int x, int y) { presenter.present(drawable_, gc_, depth_, x, y); }
+  // Puts a scene's frame (or only `parts` of it) at (x, y) of the window.
+  void present(FramePresenter& presenter, int x, int y, const std::vector<PixelRect>* parts) {
+    if (parts != nullptr) {
+      presenter.presentParts(drawable_, gc_, depth_, x, y, *parts);
+    } else {
+      presenter.present(drawable_, gc_, depth_, x, y);
+    }
+  }
   void sceneQuit(int exitCode);
   void sceneDefault(Message message, WParam wParam, LParam lParam);
 
@@ -283,14 +302,22 @@ Surface* SceneArea::beginPaint() {
 
 void SceneArea::endPaint(Surface*) {
   if (!owner_.drawable()) return;
-  if (logicalFrame_ != nullptr) {
-    // The one enlarged copy of the frame, straight into the buffer the
-    // server reads.
-    Bitmap* shown = presenter_.buffer(layout_.width, layout_.height);
-    enlargeFrame(*logicalFrame_, layout_.scale, paintSurface_.backgroundColour, shown->pixels, shown->width,
-                 shown->height, static_cast<std::size_t>(shown->width));
+  if (logicalFrame_ == nullptr) {
+    owner_.present(presenter_, layout_.x, layout_.y, nullptr);
+    return;
   }
-  owner_.present(presenter_, layout_.x, layout_.y);
+  // The one enlarged copy of the frame, straight into the buffer the server
+  // reads, of the blocks that changed since the last frame: most of a frame
+  // is background that stays as it was.
+  Bitmap* buffer = presenter_.buffer(layout_.width, layout_.height);
+  const Pixel margin = paintSurface_.backgroundColour;
+  changedParts_.clear();
+  enlargeChanges(*logicalFrame_, shownFrame_, wholePending_ || margin != shownMargin_, layout_.scale, margin,
+                 buffer->pixels, buffer->width, buffer->height, static_cast<std::size_t>(buffer->width),
+                 changedParts_);
+  wholePending_ = false;
+  shownMargin_ = margin;
+  owner_.present(presenter_, layout_.x, layout_.y, &changedParts_);
 }
 
 void SceneArea::setTimer(unsigned id, unsigned milliseconds) {
@@ -597,7 +624,9 @@ void LiveWindowHost::handleEvent(const xcb_generic_event_t* event) {
     }
     case XCB_EXPOSE: {
       const auto& expose = *reinterpret_cast<const xcb_expose_event_t*>(event);
-      if (expose.window == drawable_ && expose.count == 0) invalidateAll(true);
+      if (expose.window == drawable_ && expose.count == 0) {
+        for (auto& scene : scenes_) scene->exposed();
+      }
       break;
     }
     case XCB_CONFIGURE_NOTIFY:

@@ -293,13 +293,22 @@ Bitmap* FramePresenter::buffer(int width, int height) {
 }
 
 void FramePresenter::present(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth, int x, int y) {
-  if (bitmap_.width == 0 || bitmap_.height == 0) return;
+  presentParts(drawable, gc, depth, x, y, {PixelRect{0, 0, bitmap_.width, bitmap_.height}});
+}
+
+void FramePresenter::presentParts(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth, int x, int y,
+                                  const std::vector<PixelRect>& parts) {
+  if (bitmap_.width == 0 || bitmap_.height == 0 || parts.empty()) return;
   const auto width = static_cast<std::uint16_t>(bitmap_.width);
   const auto height = static_cast<std::uint16_t>(bitmap_.height);
   xcb_connection_t* connection = display_.connection;
   if (shmSegment_ != 0) {
-    xcb_shm_put_image(connection, drawable, gc, width, height, 0, 0, width, height, static_cast<std::int16_t>(x),
-                      static_cast<std::int16_t>(y), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, shmSegment_, 0);
+    for (const PixelRect& part : parts) {
+      xcb_shm_put_image(connection, drawable, gc, width, height, static_cast<std::uint16_t>(part.x),
+                        static_cast<std::uint16_t>(part.y), static_cast<std::uint16_t>(part.width),
+                        static_cast<std::uint16_t>(part.height), static_cast<std::int16_t>(x + part.x),
+                        static_cast<std::int16_t>(y + part.y), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, shmSegment_, 0);
+    }
   } else {
     const std::size_t stride = static_cast<std::size_t>(bitmap_.width) * sizeof(Pixel);
     const std::size_t largest = static_cast<std::size_t>(xcb_get_maximum_request_length(connection)) * 4;

@@ -89,6 +89,10 @@ class FramePresenter {
   Bitmap* buffer(int width, int height);
   // Copies the buffer to (x, y) of `drawable`.
   void present(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth, int x, int y);
+  // Copies only `parts` of the buffer, each to its place from (x, y) of
+  // `drawable`; without shared memory the whole buffer goes.
+  void presentParts(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth, int x, int y,
+                    const std::vector<PixelRect>& parts);
 
  private:
   void release();

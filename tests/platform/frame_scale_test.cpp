@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,72 @@ TEST(EnlargeFrame, RepeatsEveryPixelAndFillsTheMarginAndNothingBeyondTheRows) {
         ASSERT_EQ(destination[static_cast<std::size_t>(y) * c.stride + x], expected)
             << c.frameWidth << "x" << c.frameHeight << " at " << c.scale << " into " << c.width << "x" << c.height
             << ": pixel " << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+bool insideAny(const std::vector<PixelRect>& rects, int x, int y) {
+  for (const PixelRect& rect : rects) {
+    if (x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height) return true;
+  }
+  return false;
+}
+
+TEST(EnlargeChanges, KeepsTheDestinationEnlargedAndNamesEveryPixelItChanged) {
+  // Sizes off the block grid, with a margin at scale 2 and 3.
+  struct Case {
+    int frameWidth, frameHeight, scale, width, height;
+  };
+  for (const Case& c : {Case{150, 40, 2, 301, 81}, Case{70, 17, 3, 212, 53}}) {
+    std::vector<Pixel> pixels(static_cast<std::size_t>(c.frameWidth) * c.frameHeight, kPixelOpaque);
+    Bitmap frame{c.frameWidth, c.frameHeight, pixels.data()};
+    ShownFrame shown;
+    std::vector<Pixel> destination(static_cast<std::size_t>(c.width) * c.height);
+    std::vector<Pixel> expected(destination.size());
+    std::vector<PixelRect> written;
+    enlargeChanges(frame, shown, true, c.scale, kMargin, destination.data(), c.width, c.height,
+                   static_cast<std::size_t>(c.width), written);
+    ASSERT_EQ(written.size(), 1u);
+    std::uint32_t state = 7;
+    // Each step changes a few scattered pixels, except steps 20 to 24, which
+    // take the frame through one colour, a stray pixel and back, and another
+    // colour, and the last, which changes nothing.
+    constexpr Pixel kFirstFill = 0xFF203040u;
+    constexpr Pixel kSecondFill = 0xFF405060u;
+    for (int step = 0; step < 40; ++step) {
+      const bool planned = step >= 20 && step <= 24;
+      const int changes = step == 39 || planned ? 0 : 1 + step % 5;
+      if (step == 20) std::fill(pixels.begin(), pixels.end(), kFirstFill);
+      if (step == 22) pixels[5] = kSecondFill;
+      if (step == 23) pixels[5] = kFirstFill;
+      if (step == 24) std::fill(pixels.begin(), pixels.end(), kSecondFill);
+      for (int change = 0; change < changes; ++change) {
+        state = state * 1103515245u + 12345u;
+        pixels[(state >> 8) % pixels.size()] = kPixelOpaque | (state & 0xFFFFFFu);
+      }
+      // The corners, where runs of blocks end.
+      if (step == 10) pixels.back() = 0xFF123456u;
+      if (step == 11) pixels[static_cast<std::size_t>(c.frameWidth) - 1] = 0xFF654321u;
+      const std::vector<Pixel> before = destination;
+      written.clear();
+      enlargeChanges(frame, shown, false, c.scale, kMargin, destination.data(), c.width, c.height,
+                     static_cast<std::size_t>(c.width), written);
+      enlargeFrame(frame, c.scale, kMargin, expected.data(), c.width, c.height, static_cast<std::size_t>(c.width));
+      ASSERT_EQ(destination, expected) << "step " << step;
+      ASSERT_EQ(shown.pixels, pixels) << "step " << step;
+      if (step == 21 || step == 39) EXPECT_TRUE(written.empty()) << "step " << step;
+      for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+          const std::size_t at = static_cast<std::size_t>(y) * c.width + x;
+          if (before[at] != destination[at]) {
+            ASSERT_TRUE(insideAny(written, x, y)) << "step " << step << ": pixel " << x << "," << y;
+          }
+        }
       }
     }
   }
