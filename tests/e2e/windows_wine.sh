@@ -409,10 +409,56 @@ grep -q -e '~/.config' -e 'xscreensaver' "$win_build/hosts/win32/help/Tazuneko.h
   fail "the Windows help document speaks of the Linux setup"
 
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tazuneko'
+desktop_key='HKCU\Control Panel\Desktop'
 registry_value() {  # key value
   wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z]* *//p"
 }
 installed=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/Tazuneko
+windows_installed='C:\users\'"$(id -un)"'\AppData\Local\Programs\Tazuneko'
+# Runs the uninstaller as the system's list of apps does, by the command its
+# entry names, and waits for it: it goes on in a copy of itself.
+uninstall() {
+  local command
+  command=$(registry_value "$uninstall_key" UninstallString)
+  [ -n "$command" ] || { fail "no uninstall command"; return; }
+  wine "${command//\"/}" /S
+  wineserver -w
+}
+wine reg delete "$desktop_key" /v SCRNSAVE.EXE /f >/dev/null 2>&1
+rm -rf "$installed"
+
+# Through its pages: the box that makes Tazuneko the current screen saver is
+# ticked by a click, and the uninstall takes the choice back with the files.
+wine "$setup" >/dev/null 2>&1 &
+setup_pid=$!
+stop_at_exit "$setup_pid"
+window=$(wait_for_window 30 --onlyvisible --name 'Tazuneko')
+if [ -z "$window" ]; then
+  fail "no installer window"
+else
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  sleep 1
+  xdotool key Return                                      # the licence: agree
+  sleep 1
+  import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$screenshots/installer-components.png"
+  xdotool mousemove $((X + 217)) $((Y + 185)) click 1     # いまのスクリーンセーバーにする
+  sleep 0.5
+  xdotool key Return                                      # the components: next
+  sleep 1
+  xdotool key Return                                      # the folder: install
+  sleep 3
+  xdotool key Return                                      # done: close
+  wait_for_exit "$setup_pid" 20 || fail "the installer did not end"
+  wineserver -w
+  expect_equal "current screen saver after the ticked install" "$windows_installed\Tazuneko.scr" \
+    "$(registry_value "$desktop_key" SCRNSAVE.EXE)"
+  expect_equal "screen saver switched on" 1 "$(registry_value "$desktop_key" ScreenSaveActive)"
+  uninstall
+  expect_equal "current screen saver after its uninstall" "" "$(registry_value "$desktop_key" SCRNSAVE.EXE)"
+fi
+
+# Silently, with the defaults: the same files and entry, the current screen
+# saver left alone.
 rm -rf "$installed"
 wine "$setup" /S
 wineserver -w
@@ -422,12 +468,10 @@ done
 cmp -s "$scr" "$installed/Tazuneko.scr" || fail "the installed Tazuneko.scr is not the one built"
 expect_equal "uninstall entry's name" "Tazuneko" "$(registry_value "$uninstall_key" DisplayName)"
 expect_equal "uninstall entry's version" "$version" "$(registry_value "$uninstall_key" DisplayVersion)"
-expect_equal "uninstall entry's command" '"C:\users\'"$(id -un)"'\AppData\Local\Programs\Tazuneko\Uninstall.exe"' \
+expect_equal "uninstall entry's command" "\"$windows_installed\\Uninstall.exe\"" \
   "$(registry_value "$uninstall_key" UninstallString)"
-expect_equal "current screen saver after a silent install" "" \
-  "$(registry_value 'HKCU\Control Panel\Desktop' SCRNSAVE.EXE)"
-wine "$installed/Uninstall.exe" /S
-wineserver -w
+expect_equal "current screen saver after a silent install" "" "$(registry_value "$desktop_key" SCRNSAVE.EXE)"
+uninstall
 [ -e "$installed" ] && fail "the uninstaller left $(find "$installed" | head -n 3 | tr '\n' ' ')"
 expect_equal "uninstall entry after the uninstall" "" "$(registry_value "$uninstall_key" DisplayName)"
 [ -f "$ini" ] || fail "the uninstaller removed the settings file"
