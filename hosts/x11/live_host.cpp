@@ -28,6 +28,7 @@
 #include "platform/frame_scale.h"
 #include "platform/resources.h"
 #include "platform/saver_end_rules.h"
+#include "saver/scene_limits.h"
 
 namespace {
 
@@ -468,8 +469,22 @@ void LiveWindowHost::createOwnWindow() {
                       &deleteWindowAtom_);
 }
 
+// The part of a rectangle of width x height that a scene draws on: all of it
+// up to the largest scene, else its top left, as wide as it may be and as
+// high as the pixel count then allows. A window of any size thus costs at
+// most the memory of the largest scene.
+void limitToLargestScene(int& width, int& height) {
+  width = std::min(width, kMaxSceneSide);
+  height = std::min(height, kMaxSceneSide);
+  if (width > 0) height = static_cast<int>(std::min<std::int64_t>(height, kMaxScenePixels / width));
+}
+
 std::vector<SceneLayout> LiveWindowHost::sceneLayouts() const {
-  const std::vector<Monitor> monitors = queryMonitors(display_);
+  std::vector<Monitor> monitors = queryMonitors(display_);
+  for (Monitor& monitor : monitors) limitToLargestScene(monitor.width, monitor.height);
+  int drawnWidth = windowWidth_;
+  int drawnHeight = windowHeight_;
+  limitToLargestScene(drawnWidth, drawnHeight);
   std::vector<SceneLayout> layouts;
   if (coversMonitors()) {
     // The window lies at (0, 0) of the root window, so each monitor's
@@ -484,7 +499,7 @@ std::vector<SceneLayout> LiveWindowHost::sceneLayouts() const {
     // full size.
     const Monitor& primary = monitors.front();
     const int scale = std::min({scaleFor(primary), primary.width, primary.height});
-    layouts.push_back({0, 0, windowWidth_, windowHeight_, 1, logicalLength(primary.width, scale),
+    layouts.push_back({0, 0, drawnWidth, drawnHeight, 1, logicalLength(primary.width, scale),
                        logicalLength(primary.height, scale)});
   } else {
     // A window of its own, or one a daemon gives, takes the scale of the
@@ -493,9 +508,9 @@ std::vector<SceneLayout> LiveWindowHost::sceneLayouts() const {
     int centreY = 0;
     rootPosition(display_, drawable_, windowWidth_ / 2, windowHeight_ / 2, centreX, centreY);
     const int scale =
-        std::max(1, std::min({scaleFor(monitorAt(monitors, centreX, centreY)), windowWidth_, windowHeight_}));
-    layouts.push_back({0, 0, windowWidth_, windowHeight_, scale, logicalLength(windowWidth_, scale),
-                       logicalLength(windowHeight_, scale)});
+        std::max(1, std::min({scaleFor(monitorAt(monitors, centreX, centreY)), drawnWidth, drawnHeight}));
+    layouts.push_back({0, 0, drawnWidth, drawnHeight, scale, logicalLength(drawnWidth, scale),
+                       logicalLength(drawnHeight, scale)});
   }
   return layouts;
 }

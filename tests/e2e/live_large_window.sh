@@ -1,0 +1,19 @@
+#!/bin/bash
+# A window far larger than the largest scene (32767 x 32767, the most X
+# allows): --window-id draws the scene into its top left at the largest
+# size, and the saver's memory stays that of the largest scene.
+set -u
+. "$(dirname "$0")/lib/live_common.sh"
+
+start_xvfb 640x480
+open_test_window 32767x32767
+start_saver --window-id "$window_id"
+expect_scene_soon "$scratch/top-left.png" "--window-id on a 32767x32767 window" -window root -crop 64x64+0+0
+expect_saver_running "--window-id on a 32767x32767 window"
+# A frame of the largest scene is 256 MiB; one of the whole window would be 4 GiB.
+peak=$(awk '/^VmPeak:/ { print $2 }' "/proc/$saver_pid/status")
+[ "${peak:-0}" -lt 1500000 ] || fail "the saver took ${peak} kB of memory for a 32767x32767 window"
+kill "$saver_pid"
+expect_saver_exit_zero "SIGTERM to --window-id on a 32767x32767 window"
+
+finish "live large window: all checks passed"
