@@ -1,0 +1,231 @@
+#!/bin/bash
+# The saver on a Wayland compositor of its own, a headless sway with no X
+# server beside it: /s covers the output with the scene and ends on a key, a
+# button, the wheel and a pointer move of more than 4 pixels, and when the
+# compositor goes away, always with exit 0; a second output gets a scene of
+# its own; --window shows the scene in a toplevel and follows its size; the
+# dialog opens and Return writes the settings file.
+set -u
+. "$(dirname "$0")/lib/live_common.sh"
+
+for tool in sway swaymsg grim wtype; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed" >&2; exit 77; }
+done
+pointer_helper="$TAZUNEKO_BUILD_DIR/tests/tazuneko_wayland_pointer"
+[ -x "$pointer_helper" ] || { echo "SKIP: $pointer_helper is not built" >&2; exit 77; }
+
+# sway refuses to run as root: as root the compositor and its clients run as
+# a user made for this run alone, removed at exit.
+run_as=()
+if [ "$(id -u)" -eq 0 ]; then
+  user="tazuneko-wl-$$"
+  if ! useradd --system --no-create-home --home-dir "$scratch/home" --shell /usr/sbin/nologin "$user" 2>/dev/null; then
+    echo "SKIP: cannot create the user $user to run sway" >&2
+    exit 77
+  fi
+  made_user=$user
+  run_as=(setpriv --reuid="$user" --regid="$user" --init-groups)
+fi
+on_cleanup() {
+  if [ -n "${sway_pid:-}" ] && kill "$sway_pid" 2>/dev/null; then wait "$sway_pid" 2>/dev/null; fi
+  if [ -n "${made_user:-}" ]; then userdel "$made_user" 2>/dev/null; fi
+}
+
+# Everything the user runs lies in the scratch folder, which it owns: the
+# programs, the settings, its runtime folder with the compositor's socket.
+home="$scratch/home"
+mkdir -p "$home"
+cp "$TAZUNEKO" "$scratch/tazuneko"
+cp "$pointer_helper" "$scratch/pointer"
+cat >"$scratch/sway.config" <<'EOF'
+output HEADLESS-1 resolution 640x480 position 0 0
+EOF
+if [ -n "${made_user:-}" ]; then chown -R "$made_user:" "$scratch"; fi
+chmod 700 "$XDG_RUNTIME_DIR"
+
+# user_command: sets user_command to the words that run a command as the
+# user, in a clean environment with no X display; the compositor's sockets
+# are named once they are known. A command started in the background with
+# them keeps its PID through the execs, so $! is the command's own.
+user_command() {
+  user_command=("${run_as[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR"
+    XDG_CONFIG_HOME="$XDG_CONFIG_HOME" ${WAYLAND_DISPLAY:+WAYLAND_DISPLAY=$WAYLAND_DISPLAY}
+    ${SWAYSOCK:+SWAYSOCK=$SWAYSOCK})
+}
+
+as_user() {  # command...: in the foreground
+  user_command
+  "${user_command[@]}" "$@"
+}
+
+unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
+user_command
+"${user_command[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+  sway -c "$scratch/sway.config" >"$scratch/sway.log" 2>&1 &
+sway_pid=$!
+stop_at_exit "$sway_pid"
+sockets_ready() {
+  compgen -G "$XDG_RUNTIME_DIR/wayland-*[0-9]" >/dev/null && compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*.sock" >/dev/null
+}
+if ! wait_until 20 sockets_ready; then
+  echo "SKIP: sway did not start here:" >&2
+  cat "$scratch/sway.log" >&2
+  exit 77
+fi
+WAYLAND_DISPLAY=$(basename "$(compgen -G "$XDG_RUNTIME_DIR/wayland-*[0-9]" | head -n 1)")
+SWAYSOCK=$(compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*.sock" | head -n 1)
+wait_until 20 as_user swaymsg -t get_version || { echo "sway does not answer" >&2; exit 1; }
+
+# The compositor has no input devices of its own: a virtual pointer gives
+# its seat a pointer, which its cursor commands then move and press.
+user_command
+"${user_command[@]}" "$scratch/pointer" >"$scratch/pointer.out" 2>&1 &
+stop_at_exit $!
+wait_until 10 grep -q ready "$scratch/pointer.out" || { fail "the virtual pointer did not start"; finish; }
+
+sway_command() { as_user swaymsg "$@" >/dev/null; }
+
+# screenshot FILE [OUTPUT]: the output OUTPUT, HEADLESS-1 unless named.
+screenshot() {
+  rm -f "$scratch/$1"
+  as_user grim -o "${2:-HEADLESS-1}" "$scratch/$1" 2>/dev/null
+}
+
+shows_scene_now() {  # file [output]
+  screenshot "$@" && shows_scene "$scratch/$1"
+}
+
+expect_scene_on() {  # file what [output]
+  local file=$1 what=$2
+  shift 2
+  wait_until 20 shows_scene_now "$file" "$@"
+  expect_scene "$scratch/$file" "$what"
+}
+
+start_wayland_saver() {  # arguments...
+  user_command
+  "${user_command[@]}" "$scratch/tazuneko" "$@" 2>"$scratch/saver.err" &
+  saver_pid=$!
+  stop_at_exit "$saver_pid"
+}
+
+stop_saver() {
+  kill "$saver_pid" 2>/dev/null
+  saver_ends 3 || fail "the saver does not end on SIGTERM"
+}
+
+# Full screen: the scene on the output, the cursor over it, and no output
+# of the saver on stderr.
+start_wayland_saver /s
+expect_scene_on full.png "/s on Wayland"
+[ ! -s "$scratch/saver.err" ] || fail "/s wrote to stderr: $(cat "$scratch/saver.err")"
+
+# A second output gets a scene of its own, at its own size.
+sway_command create_output
+sway_command output HEADLESS-2 resolution 320x240 position 640 0
+expect_scene_on second.png "the output made while the saver runs" HEADLESS-2
+[ "$(identify -format %wx%h "$scratch/second.png" 2>/dev/null)" = 320x240 ] ||
+  fail "the second output's screenshot is not 320x240"
+# Its border run lies along its own edges: there are white strokes in the
+# last 24 rows of the 240-row output, which a 480-row scene would leave blue.
+convert "$scratch/second.png" -crop 320x24+0+216 +repage "$scratch/second-bottom.png"
+[ "$(pixel_count "$scratch/second-bottom.png" FFFFFF)" -gt 0 ] ||
+  fail "the second output shows no tiles along its bottom edge"
+expect_scene_on first-again.png "the first output beside the second" HEADLESS-1
+# Turning it off takes its output away; the rest runs on the first output
+# alone.
+sway_command output HEADLESS-2 disable
+sleep 0.5
+expect_saver_running "the saver after an output went away"
+stop_saver
+
+# Pointer moves: 4 pixels leave it running, one more ends it.
+sway_command seat seat0 cursor set 320 240
+start_wayland_saver /s
+expect_scene_on move.png "/s before the pointer moves"
+sway_command seat seat0 cursor move 4 0
+sleep 1
+expect_saver_running "a pointer move of 4 pixels"
+sway_command seat seat0 cursor move 1 0
+expect_saver_exit_zero "a pointer move of 5 pixels"
+
+# A key, a button and the wheel end it.
+for input in key button wheel; do
+  start_wayland_saver /s
+  expect_scene_on "$input.png" "/s before the $input"
+  case $input in
+    # The virtual keyboard is made first; the key follows once the saver
+    # has had time to take it.
+    key) as_user wtype -s 300 a ;;
+    button) sway_command seat seat0 cursor press button1 && sway_command seat seat0 cursor release button1 ;;
+    wheel) sway_command seat seat0 cursor press button5 ;;
+  esac
+  expect_saver_exit_zero "the $input"
+done
+
+# --window: a toplevel titled "Tazuneko" with the scene, which follows the
+# window's new size.
+window_rect() {
+  as_user swaymsg -t get_tree | python3 -c '
+import json, sys
+def walk(node):
+    if node.get("app_id") == "tazuneko" and node.get("name") == "Tazuneko":
+        r = node["rect"]
+        print("%d,%d %dx%d" % (r["x"], r["y"], r["width"], r["height"]))
+        sys.exit(0)
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))
+sys.exit(1)'
+}
+sway_command focus output HEADLESS-1
+start_wayland_saver --window
+wait_until 20 window_rect || fail "no toplevel titled Tazuneko"
+expect_scene_on window.png "--window on Wayland"
+sway_command '[app_id=tazuneko] floating enable, resize set 300 200, move position 100 100'
+# The cursor, which shows over a window, stays out of the screenshots.
+sway_command seat seat0 cursor set 630 470
+window_follows() {
+  [ "$(window_rect)" = "100,100 300x200" ] || return 1
+  screenshot resized.png && convert "$scratch/resized.png" -crop 300x200+100+100 +repage "$scratch/window.png" &&
+    shows_scene "$scratch/window.png" || return 1
+  # The border run along the window's right and bottom edges, corners left
+  # out: a scene of the old, larger size would show its inside there, with
+  # a few strokes of flying tiles at most. A row of border tiles has well
+  # over a thousand white pixels in either strip.
+  convert "$scratch/window.png" -crop 24x152+276+24 +repage "$scratch/right.png"
+  convert "$scratch/window.png" -crop 252x24+24+176 +repage "$scratch/bottom.png"
+  [ "$(pixel_count "$scratch/right.png" FFFFFF)" -gt 500 ] && [ "$(pixel_count "$scratch/bottom.png" FFFFFF)" -gt 500 ]
+}
+wait_until 20 window_follows || fail "the scene does not follow the window to 300x200 (window at $(window_rect))"
+expect_saver_running "--window after the resize"
+stop_saver
+
+# The dialog: a fixed-size, floating window on Wayland; Return is OK, which
+# writes the settings file and exits 2.
+cp "$XDG_CONFIG_HOME/Tazuneko.ini" "$scratch/blue.ini"
+rm -f "$XDG_CONFIG_HOME/Tazuneko.ini"
+user_command
+"${user_command[@]}" "$scratch/tazuneko" 2>"$scratch/dialog.err" &
+dialog_pid=$!
+stop_at_exit "$dialog_pid"
+dialog_shown() { as_user swaymsg -t get_tree | grep -q '"type": "floating_con"'; }
+wait_until 20 dialog_shown || fail "the dialog does not show as a floating window"
+as_user wtype -s 300 -k Return
+if wait_for_exit "$dialog_pid" 10; then
+  expect_equal "the dialog's exit code" 2 "$exit_code"
+else
+  fail "the dialog does not end on Return"
+fi
+[ -s "$XDG_CONFIG_HOME/Tazuneko.ini" ] || fail "Return in the dialog wrote no settings file"
+cp "$scratch/blue.ini" "$XDG_CONFIG_HOME/Tazuneko.ini"
+
+# The compositor going away ends the saver with exit 0.
+start_wayland_saver /s
+expect_scene_on last.png "/s before the compositor ends"
+kill "$sway_pid"
+wait "$sway_pid" 2>/dev/null
+sway_pid=
+expect_saver_exit_zero "the compositor going away"
+
+finish "the saver runs on Wayland"
