@@ -154,14 +154,8 @@ int runConfiguration(const Invocation& invocation) {
   return runX11Configuration(invocation);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  openClosedStandardStreams();
-  qtDefaultHandler = qInstallMessageHandler(dropRuntimeFolderWarning);
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const Invocation invocation = parseCommandLine(arguments, std::getenv("XSCREENSAVER_WINDOW"));
-  setRunOverrides(invocation.overrides);
+// Runs the mode the command line chose; returns the exit code.
+int runMode(int argc, char** argv, const Invocation& invocation) {
   switch (invocation.mode) {
     case Mode::Error:
       std::fprintf(stderr, "tazuneko: %s\n", invocation.error.c_str());
@@ -175,14 +169,7 @@ int main(int argc, char** argv) {
     case Mode::Render:
     case Mode::Gallery:
     case Mode::Record:
-      // Memory that runs out ends the run as a failure; unwinding removes
-      // the temporary file of a write in progress.
-      try {
-        return runOffscreen(argc, argv, invocation);
-      } catch (const std::bad_alloc&) {
-        std::fputs("tazuneko: out of memory\n", stderr);
-        return 1;
-      }
+      return runOffscreen(argc, argv, invocation);
     case Mode::Password:
       return 0;
     case Mode::Configure:
@@ -195,4 +182,22 @@ int main(int argc, char** argv) {
       return runLive(argc, argv, invocation);
   }
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  openClosedStandardStreams();
+  qtDefaultHandler = qInstallMessageHandler(dropRuntimeFolderWarning);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const Invocation invocation = parseCommandLine(arguments, std::getenv("XSCREENSAVER_WINDOW"));
+  setRunOverrides(invocation.overrides);
+  // Memory that runs out ends any mode as a failure; unwinding removes the
+  // temporary file of a write in progress.
+  try {
+    return runMode(argc, argv, invocation);
+  } catch (const std::bad_alloc&) {
+    std::fputs("tazuneko: out of memory\n", stderr);
+    return 1;
+  }
 }

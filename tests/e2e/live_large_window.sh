@@ -1,7 +1,8 @@
 #!/bin/bash
 # A window far larger than the largest scene (32767 x 32767, the most X
 # allows): --window-id draws the scene into its top left at the largest
-# size, and the saver's memory stays that of the largest scene.
+# size, and the saver's memory stays that of the largest scene. Memory that
+# runs out ends it with a message.
 set -u
 . "$(dirname "$0")/lib/live_common.sh"
 
@@ -15,5 +16,12 @@ peak=$(awk '/^VmPeak:/ { print $2 }' "/proc/$saver_pid/status")
 [ "${peak:-0}" -lt 1500000 ] || fail "the saver took ${peak} kB of memory for a 32767x32767 window"
 kill "$saver_pid"
 expect_saver_exit_zero "SIGTERM to --window-id on a 32767x32767 window"
+
+# Without the memory for even the largest scene (under a limit of 450 MB),
+# the saver ends with exit 1 and says it ran out of memory.
+status=0
+(ulimit -v 450000; exec timeout 20 "$TAZUNEKO" --window-id "$window_id") 2>"$scratch/stderr" || status=$?
+expect_equal "exit code without the memory for a frame" 1 "$status"
+grep -qx "tazuneko: out of memory" "$scratch/stderr" || fail "no \"out of memory\": $(tail -n 3 "$scratch/stderr")"
 
 finish "live large window: all checks passed"
