@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QMouseEvent>
@@ -264,6 +265,33 @@ TEST_F(DialogManagerTest, EscapeAndTheCloseBoxSendCancel) {
   EXPECT_EQ(commands, (std::vector<int>{kIdCancel, kIdCancel}));
   EXPECT_TRUE(closed.hasEnded());
   EXPECT_FALSE(closed.isVisible());
+}
+
+// The warning box stands over the dialog with its title and font, shows the
+// text with a warning sign, and returns once its OK button is pressed.
+TEST_F(DialogManagerTest, WarningBoxSpeaksInTheDialogsTitleAndFontAndReturnsOnOk) {
+  showAndInitialize();
+  QMessageBox* shown = nullptr;
+  QString text;
+  QString title;
+  QFont font;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QTimer::singleShot(0, [&] {
+    shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (shown == nullptr) return;
+    text = shown->text();
+    title = shown->windowTitle();
+    font = shown->font();
+    icon = shown->icon();
+    shown->button(QMessageBox::Ok)->click();
+  });
+  dialog.showWarning("設定を保存できませんでした。\n保存先: /x/Tazuneko.ini\n理由: Permission denied");
+  ASSERT_NE(shown, nullptr) << "no modal message box was open";
+  EXPECT_EQ(text, QStringLiteral("設定を保存できませんでした。\n保存先: /x/Tazuneko.ini\n理由: Permission denied"));
+  EXPECT_EQ(title, dialog.windowTitle());
+  EXPECT_EQ(font, dialog.font());
+  EXPECT_EQ(icon, QMessageBox::Warning);
+  EXPECT_FALSE(dialog.hasEnded());
 }
 
 TEST_F(DialogManagerTest, RunDialogReturnsTheResultGivenToEndDialog) {
