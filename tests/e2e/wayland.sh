@@ -7,74 +7,11 @@
 # dialog opens and Return writes the settings file.
 set -u
 . "$(dirname "$0")/lib/live_common.sh"
-
-for tool in sway swaymsg grim wtype; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed" >&2; exit 77; }
-done
 pointer_helper="$TAZUNEKO_BUILD_DIR/tests/tazuneko_wayland_pointer"
 [ -x "$pointer_helper" ] || { echo "SKIP: $pointer_helper is not built" >&2; exit 77; }
-
-# sway refuses to run as root: as root the compositor and its clients run as
-# a user made for this run alone, removed at exit.
-run_as=()
-if [ "$(id -u)" -eq 0 ]; then
-  user="tazuneko-wl-$$"
-  if ! useradd --system --no-create-home --home-dir "$scratch/home" --shell /usr/sbin/nologin "$user" 2>/dev/null; then
-    echo "SKIP: cannot create the user $user to run sway" >&2
-    exit 77
-  fi
-  made_user=$user
-  run_as=(setpriv --reuid="$user" --regid="$user" --init-groups)
-fi
-on_cleanup() {
-  if [ -n "${sway_pid:-}" ] && kill "$sway_pid" 2>/dev/null; then wait "$sway_pid" 2>/dev/null; fi
-  if [ -n "${made_user:-}" ]; then userdel "$made_user" 2>/dev/null; fi
-}
-
-# Everything the user runs lies in the scratch folder, which it owns: the
-# programs, the settings, its runtime folder with the compositor's socket.
-home="$scratch/home"
-mkdir -p "$home"
-cp "$TAZUNEKO" "$scratch/tazuneko"
+. "$(dirname "$0")/lib/wayland_common.sh"
 cp "$pointer_helper" "$scratch/pointer"
-cat >"$scratch/sway.config" <<'EOF'
-output HEADLESS-1 resolution 640x480 position 0 0
-EOF
-if [ -n "${made_user:-}" ]; then chown -R "$made_user:" "$scratch"; fi
-chmod 700 "$XDG_RUNTIME_DIR"
-
-# user_command: sets user_command to the words that run a command as the
-# user, in a clean environment with no X display; the compositor's sockets
-# are named once they are known. A command started in the background with
-# them keeps its PID through the execs, so $! is the command's own.
-user_command() {
-  user_command=("${run_as[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR"
-    XDG_CONFIG_HOME="$XDG_CONFIG_HOME" ${WAYLAND_DISPLAY:+WAYLAND_DISPLAY=$WAYLAND_DISPLAY}
-    ${SWAYSOCK:+SWAYSOCK=$SWAYSOCK})
-}
-
-as_user() {  # command...: in the foreground
-  user_command
-  "${user_command[@]}" "$@"
-}
-
-unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
-user_command
-"${user_command[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-  sway -c "$scratch/sway.config" >"$scratch/sway.log" 2>&1 &
-sway_pid=$!
-stop_at_exit "$sway_pid"
-sockets_ready() {
-  compgen -G "$XDG_RUNTIME_DIR/wayland-*[0-9]" >/dev/null && compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*.sock" >/dev/null
-}
-if ! wait_until 20 sockets_ready; then
-  echo "SKIP: sway did not start here:" >&2
-  cat "$scratch/sway.log" >&2
-  exit 77
-fi
-WAYLAND_DISPLAY=$(basename "$(compgen -G "$XDG_RUNTIME_DIR/wayland-*[0-9]" | head -n 1)")
-SWAYSOCK=$(compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*.sock" | head -n 1)
-wait_until 20 as_user swaymsg -t get_version || { echo "sway does not answer" >&2; exit 1; }
+start_sway 640x480
 
 # The compositor has no input devices of its own: a virtual pointer gives
 # its seat a pointer, which its cursor commands then move and press.
@@ -82,14 +19,6 @@ user_command
 "${user_command[@]}" "$scratch/pointer" >"$scratch/pointer.out" 2>&1 &
 stop_at_exit $!
 wait_until 10 grep -q ready "$scratch/pointer.out" || { fail "the virtual pointer did not start"; finish; }
-
-sway_command() { as_user swaymsg "$@" >/dev/null; }
-
-# screenshot FILE [OUTPUT]: the output OUTPUT, HEADLESS-1 unless named.
-screenshot() {
-  rm -f "$scratch/$1"
-  as_user grim -o "${2:-HEADLESS-1}" "$scratch/$1" 2>/dev/null
-}
 
 shows_scene_now() {  # file [output]
   screenshot "$@" && shows_scene "$scratch/$1"

@@ -1,0 +1,83 @@
+# shellcheck shell=bash
+# A headless sway of a script's own, and commands run as the user it runs
+# as. sway refuses to run as root: as root the compositor and its clients
+# run as a user made for this run alone, removed at exit. Needs common.sh,
+# a scratch folder, XDG_RUNTIME_DIR and XDG_CONFIG_HOME inside it, and
+# $TAZUNEKO; the program is copied to $scratch/tazuneko. Exits 77 where sway
+# cannot run.
+for tool in sway swaymsg grim wtype; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed" >&2; exit 77; }
+done
+
+run_as=()
+made_user=
+sway_pid=
+if [ "$(id -u)" -eq 0 ]; then
+  if ! useradd --system --no-create-home --home-dir "$scratch/home" --shell /usr/sbin/nologin "tazuneko-wl-$$" \
+    2>/dev/null; then
+    echo "SKIP: cannot create the user tazuneko-wl-$$ to run sway" >&2
+    exit 77
+  fi
+  made_user=tazuneko-wl-$$
+  run_as=(setpriv --reuid="$made_user" --regid="$made_user" --init-groups)
+fi
+on_cleanup() {
+  if [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null; then wait "$sway_pid" 2>/dev/null; fi
+  if [ -n "$made_user" ]; then userdel "$made_user" 2>/dev/null; fi
+}
+arm_cleanup
+
+home="$scratch/home"
+mkdir -p "$home" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+cp "$TAZUNEKO" "$scratch/tazuneko"
+unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
+
+# user_command: sets user_command to the words that run a command as the
+# user, in a clean environment with no X display; the compositor's sockets
+# are named once they are known. A command started in the background with
+# them keeps its PID through the execs, so $! is the command's own.
+user_command() {
+  user_command=("${run_as[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR"
+    XDG_CONFIG_HOME="$XDG_CONFIG_HOME" ${WAYLAND_DISPLAY:+WAYLAND_DISPLAY=$WAYLAND_DISPLAY}
+    ${SWAYSOCK:+SWAYSOCK=$SWAYSOCK})
+}
+
+as_user() {  # command...: in the foreground
+  user_command
+  "${user_command[@]}" "$@"
+}
+
+sway_command() { as_user swaymsg "$@" >/dev/null; }
+
+sockets_ready() {
+  compgen -G "$XDG_RUNTIME_DIR/wayland-*[0-9]" >/dev/null && compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*.sock" >/dev/null
+}
+
+# start_sway WIDTHxHEIGHT: sway with one output, HEADLESS-1, of that size;
+# sets sway_pid, WAYLAND_DISPLAY and SWAYSOCK. Everything the user reads or
+# writes lies in the scratch folder, which it owns from here on.
+start_sway() {
+  printf 'output HEADLESS-1 resolution %s position 0 0\n' "$1" >"$scratch/sway.config"
+  if [ -n "$made_user" ]; then chown -R "$made_user:" "$scratch"; fi
+  chmod 700 "$XDG_RUNTIME_DIR"
+  user_command
+  "${user_command[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    sway -c "$scratch/sway.config" >"$scratch/sway.log" 2>&1 &
+  sway_pid=$!
+  stop_at_exit "$sway_pid"
+  if ! wait_until 20 sockets_ready; then
+    echo "SKIP: sway did not start here:" >&2
+    cat "$scratch/sway.log" >&2
+    exit 77
+  fi
+  WAYLAND_DISPLAY=$(basename "$(compgen -G "$XDG_RUNTIME_DIR/wayland-*[0-9]" | head -n 1)")
+  SWAYSOCK=$(compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*.sock" | head -n 1)
+  wait_until 20 as_user swaymsg -t get_version || { echo "sway does not answer" >&2; exit 1; }
+}
+
+# screenshot FILE [OUTPUT]: $scratch/FILE of the output OUTPUT, HEADLESS-1
+# unless named.
+screenshot() {
+  rm -f "$scratch/$1"
+  as_user grim -o "${2:-HEADLESS-1}" "$scratch/$1" 2>/dev/null
+}
