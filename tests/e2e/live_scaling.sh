@@ -3,7 +3,8 @@
 # runs a whole scene on each, in full screen and on the bare root window,
 # with a full border run on both sides of the seam, and restarts its scenes
 # when monitors are declared while it runs; a 3840x2160 screen at 192 dpi
-# picks scale 2 by itself, a 1920x1080 one at 96 dpi stays at scale 1.
+# picks scale 2 by itself, in full screen and in a daemon's window, and a
+# 1920x1080 one at 96 dpi stays at scale 1.
 set -u
 . "$(dirname "$0")/lib/live_common.sh"
 
@@ -76,6 +77,13 @@ blocks_uniform "$scratch/dense.png" 2 || fail "192 dpi: a 2x2 block holds two co
 blocks_uniform "$scratch/dense.png" 4 && fail "192 dpi: every 4x4 block is one colour, the scale is above 2"
 kill "$saver_pid"
 expect_saver_exit_zero "full screen at 192 dpi"
+# A window a daemon gives on that monitor is one scene at the same scale.
+open_test_window 640x480
+XSCREENSAVER_WINDOW=$window_id start_saver --root
+expect_scene_soon "$scratch/daemon.png" "a daemon's window at 192 dpi" -window root -crop 640x480+0+0
+blocks_uniform "$scratch/daemon.png" 2 || fail "a daemon's window at 192 dpi: a 2x2 block holds two colours"
+kill "$window_pid"
+expect_saver_exit_zero "a daemon's window at 192 dpi when it is destroyed"
 
 start_xvfb 1920x1080 -dpi 96
 start_saver /s
