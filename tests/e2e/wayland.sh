@@ -4,7 +4,8 @@
 # button, the wheel and a pointer move of more than 4 pixels, and when the
 # compositor goes away, always with exit 0; a second output gets a scene of
 # its own; --window shows the scene in a toplevel and follows its size; the
-# dialog opens and Return writes the settings file.
+# dialog opens and Return writes the settings file; swayidle and swaylock
+# run the saver and lock after it.
 set -u
 . "$(dirname "$0")/lib/live_common.sh"
 pointer_helper="$TAZUNEKO_BUILD_DIR/tests/tazuneko_wayland_pointer"
@@ -140,8 +141,17 @@ dialog_pid=$!
 stop_at_exit "$dialog_pid"
 dialog_shown() { as_user swaymsg -t get_tree | grep -q '"type": "floating_con"'; }
 wait_until 20 dialog_shown || fail "the dialog does not show as a floating window"
-as_user wtype -s 300 -k Return
-if wait_for_exit "$dialog_pid" 10; then
+# Qt takes the keyboard that wtype brings only once it sees it; on a busy
+# machine a Return typed too soon is lost, and another one is typed.
+dialog_ended=
+for _ in 1 2 3 4 5; do
+  as_user wtype -s 500 -k Return
+  if wait_for_exit "$dialog_pid" 3; then
+    dialog_ended=yes
+    break
+  fi
+done
+if [ -n "$dialog_ended" ]; then
   expect_equal "the dialog's exit code" 2 "$exit_code"
 else
   fail "the dialog does not end on Return"
@@ -152,6 +162,27 @@ cp "$scratch/blue.ini" "$XDG_CONFIG_HOME/Tazuneko.ini"
 # The compositor going away ends the saver with exit 0.
 start_wayland_saver /s
 expect_scene_on last.png "/s before the compositor ends"
+kill "$saver_pid"
+saver_ends 3
+
+# The documents' recipe that locks: swayidle starts the saver once the
+# session is idle, and the key that ends it brings up swaylock at once, here
+# in a green that nothing else shows.
+user_command
+"${user_command[@]}" swayidle -w timeout 1 "$scratch/tazuneko /s; swaylock -f -c 00ff00" >"$scratch/swayidle.log" 2>&1 &
+idle_pid=$!
+stop_at_exit "$idle_pid"
+expect_scene_on idle.png "the saver that swayidle starts"
+as_user wtype -s 300 a
+locked() { screenshot lock.png && [ "$(pixel_count "$scratch/lock.png" 00FF00)" -eq $((640 * 480)) ]; }
+wait_until 10 locked || fail "swaylock does not lock the screen once the saver ends"
+kill "$idle_pid"
+
+# The compositor going away ends the saver with exit 0; swaylock, started by
+# swayidle, ends with it.
+start_wayland_saver /s
+sleep 1
+expect_saver_running "/s under the lock"
 kill "$sway_pid"
 wait "$sway_pid" 2>/dev/null
 sway_pid=

@@ -5,7 +5,7 @@
 # a scratch folder, XDG_RUNTIME_DIR and XDG_CONFIG_HOME inside it, and
 # $TAZUNEKO; the program is copied to $scratch/tazuneko. Exits 77 where sway
 # cannot run.
-for tool in sway swaymsg grim wtype; do
+for tool in sway swaymsg grim wtype swayidle swaylock; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed" >&2; exit 77; }
 done
 
