@@ -158,6 +158,16 @@ std::vector<Monitor> queryMonitors(const XDisplay& display) {
         const int bottom = std::min(info.y + info.height, root.height);
         if (right <= left || bottom <= top) continue;
         Monitor monitor{left, top, right - left, bottom - top, info.primary != 0, common};
+        // Outputs showing the same picture can be listed as monitors at the
+        // same place; one scene serves them all.
+        const auto same = std::find_if(monitors.begin(), monitors.end(), [&](const Monitor& listed) {
+          return listed.x == monitor.x && listed.y == monitor.y && listed.width == monitor.width &&
+                 listed.height == monitor.height;
+        });
+        if (same != monitors.end()) {
+          same->primary = same->primary || monitor.primary;
+          continue;
+        }
         monitor.density.widthPixels = info.width;
         monitor.density.heightPixels = info.height;
         monitor.density.widthMillimetres = static_cast<int>(info.width_in_millimeters);
