@@ -32,6 +32,10 @@ struct SceneLayout {
   int scale = 1;
   int sceneWidth = 0;
   int sceneHeight = 0;
+  bool operator==(const SceneLayout& other) const {
+    return EqualRect(&rect, &other.rect) && scale == other.scale && sceneWidth == other.sceneWidth &&
+           sceneHeight == other.sceneHeight;
+  }
 };
 
 // One scene of the window: the window operations of the saver window
@@ -59,7 +63,7 @@ class SceneSlot final : public WindowHost {
   void setTimer(unsigned id, unsigned milliseconds) override;
   void killTimer(unsigned id) override;
   void invalidate(bool erase) override;
-  void postQuitMessage(int exitCode) override { PostQuitMessage(exitCode); }
+  void postQuitMessage(int exitCode) override;
   std::int64_t clockSeconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
   LResult defaultProc(Window*, Message message, WParam wParam, LParam lParam) override;
 
@@ -85,19 +89,15 @@ class SaverWindowHost {
       : instance_(instance), procedure_(procedure), fullScreen_(fullScreen) {
     // The full-screen window's client area starts at the virtual screen's
     // origin; the end rules count the cursor's moves in screen positions.
-    POINT cursor{};
-    GetCursorPos(&cursor);
-    origin_ = {cursor.x, cursor.y};
+    GetCursorPos(&cursor_);
+    origin_ = {cursor_.x, cursor_.y};
   }
   SaverWindowHost(const SaverWindowHost&) = delete;
   SaverWindowHost& operator=(const SaverWindowHost&) = delete;
 
   // Mouse messages count from the window's client area, which starts at
   // (left, top) of the screen.
-  void setWindowOrigin(int left, int top) {
-    origin_.x -= left;
-    origin_.y -= top;
-  }
+  void setWindowOrigin(int left, int top) { origin_ = {cursor_.x - left, cursor_.y - top}; }
   // The scenes the window runs; set before the window is made.
   void setLayouts(const std::vector<SceneLayout>& layouts) {
     for (const SceneLayout& layout : layouts) {
@@ -112,20 +112,30 @@ class SaverWindowHost {
   WindowProc procedure() const { return procedure_; }
   HWND hwnd() const { return hwnd_; }
   HDC paintDc() const { return paintDc_; }
+  void sceneQuit(int exitCode) {
+    if (!restarting_) PostQuitMessage(exitCode);
+  }
 
  private:
   void paintScenes();
+  // Monitors were added, removed or resized: the window covers the new
+  // virtual screen and the scenes start again at the new layout.
+  void displayChanged();
 
   HINSTANCE instance_;
   WindowProc procedure_;
   bool fullScreen_;
+  POINT cursor_{};
   PointerOrigin origin_;
   bool closing_ = false;
+  bool restarting_ = false;
   HWND hwnd_ = nullptr;
   PAINTSTRUCT paint_{};
   HDC paintDc_ = nullptr;
   std::vector<std::unique_ptr<SceneSlot>> scenes_;
 };
+
+std::vector<SceneLayout> fullScreenLayouts(RECT& virtualScreen);
 
 SceneSlot::SceneSlot(SaverWindowHost& owner, unsigned index, const SceneLayout& layout)
     : owner_(owner), index_(index), layout_(layout) {
@@ -163,6 +173,8 @@ void SceneSlot::setTimer(unsigned id, unsigned milliseconds) {
 
 void SceneSlot::killTimer(unsigned id) { KillTimer(owner_.hwnd(), index_ * kTimersPerScene + id); }
 
+void SceneSlot::postQuitMessage(int exitCode) { owner_.sceneQuit(exitCode); }
+
 void SceneSlot::invalidate(bool erase) { InvalidateRect(owner_.hwnd(), &layout_.rect, erase ? TRUE : FALSE); }
 
 LResult SceneSlot::defaultProc(Window*, Message message, WParam wParam, LParam lParam) {
@@ -181,6 +193,9 @@ LRESULT SaverWindowHost::dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     case WM_PAINT:
       paintScenes();
       return 0;
+    case WM_DISPLAYCHANGE:
+      if (fullScreen_) displayChanged();
+      return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_SIZE:
       if (!fullScreen_) {
         RECT client{};
@@ -214,6 +229,25 @@ void SaverWindowHost::paintScenes() {
   for (SceneSlot* scene : due) scene->deliver(WM_PAINT, 0, 0);
   EndPaint(hwnd_, &paint_);
   paintDc_ = nullptr;
+}
+
+void SaverWindowHost::displayChanged() {
+  RECT screen{};
+  const std::vector<SceneLayout> layouts = fullScreenLayouts(screen);
+  const bool unchanged = std::equal(layouts.begin(), layouts.end(), scenes_.begin(), scenes_.end(),
+                                    [](const SceneLayout& layout, const auto& scene) { return layout == scene->layout(); });
+  if (unchanged) return;
+  // The old scenes end without ending the saver; their timers go with them.
+  restarting_ = true;
+  for (auto& scene : scenes_) scene->deliver(WM_DESTROY, 0, 0);
+  restarting_ = false;
+  scenes_.clear();
+  SetWindowPos(hwnd_, HWND_TOPMOST, screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top,
+               SWP_NOACTIVATE);
+  setWindowOrigin(screen.left, screen.top);
+  setLayouts(layouts);
+  for (auto& scene : scenes_) scene->deliver(WM_CREATE, 0, 0);
+  InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 LResult SaverWindowHost::defaultProc(Message message, WParam wParam, LParam lParam) {
@@ -315,16 +349,10 @@ int runMessageLoop() {
   return static_cast<int>(message.wParam);
 }
 
-}  // namespace
-
-int runFullScreen(HINSTANCE instance, WindowProc procedure) {
-  if (!registerSaverClass(instance)) return -1;
-  // One window over the whole virtual screen, with a scene on each monitor
-  // at its own size and scale.
+std::vector<SceneLayout> fullScreenLayouts(RECT& virtualScreen) {
   const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
   const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
-  const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  virtualScreen = {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
   std::vector<SceneLayout> layouts;
   for (const MonitorArea& monitor : monitorAreas()) {
     const RECT rect{monitor.rect.left - left, monitor.rect.top - top, monitor.rect.right - left,
@@ -334,12 +362,24 @@ int runFullScreen(HINSTANCE instance, WindowProc procedure) {
     layouts.push_back(layoutOf(rect, scale, logicalLength(rect.right - rect.left, scale),
                                logicalLength(rect.bottom - rect.top, scale)));
   }
+  return layouts;
+}
+
+}  // namespace
+
+int runFullScreen(HINSTANCE instance, WindowProc procedure) {
+  if (!registerSaverClass(instance)) return -1;
+  // One window over the whole virtual screen, with a scene on each monitor
+  // at its own size and scale.
+  RECT screen{};
+  const std::vector<SceneLayout> layouts = fullScreenLayouts(screen);
   SaverWindowHost host(instance, procedure, true);
-  host.setWindowOrigin(left, top);
+  host.setWindowOrigin(screen.left, screen.top);
   host.setLayouts(layouts);
   ShowCursor(FALSE);
-  HWND window = CreateWindowExA(WS_EX_TOPMOST, kClassName, "Screen Saver", WS_POPUP | WS_VISIBLE, left, top, width,
-                                height, nullptr, nullptr, instance, &host);
+  HWND window = CreateWindowExA(WS_EX_TOPMOST, kClassName, "Screen Saver", WS_POPUP | WS_VISIBLE, screen.left,
+                                screen.top, screen.right - screen.left, screen.bottom - screen.top, nullptr, nullptr,
+                                instance, &host);
   if (window == nullptr) return -1;
   SetForegroundWindow(window);
   return runMessageLoop();
