@@ -9,8 +9,9 @@
 #include <csignal>
 #include <functional>
 
-// True when the child ran `work` and exited normally. SIGXFSZ is ignored in
-// the child, so the write that crosses the limit fails instead of killing it.
+// True when the child ran `work` and exited with 0 (work may end the child
+// with _exit to report a failed check). SIGXFSZ is ignored in the child, so
+// the write that crosses the limit fails instead of killing it.
 inline bool runWithFileSizeLimit(rlim_t bytes, const std::function<void()>& work) {
   const pid_t child = fork();
   if (child < 0) return false;
@@ -23,5 +24,5 @@ inline bool runWithFileSizeLimit(rlim_t bytes, const std::function<void()>& work
   }
   int status = 0;
   waitpid(child, &status, 0);
-  return WIFEXITED(status);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
