@@ -69,6 +69,25 @@ sleep 0.5
 expect_saver_running "the saver after an output went away"
 stop_saver
 
+# On an output of scale 2 the scene runs at the output's logical size and
+# reaches it in buffers of the output's own pixels, marked as of scale 2.
+sway_command output HEADLESS-1 scale 2
+start_wayland_saver_traced() {
+  user_command
+  "${user_command[@]}" WAYLAND_DEBUG=1 "$scratch/tazuneko" /s 2>"$scratch/saver.err" &
+  saver_pid=$!
+  stop_at_exit "$saver_pid"
+}
+start_wayland_saver_traced
+expect_scene_on scale2.png "/s on an output of scale 2"
+stop_saver
+grep -q 'zwlr_layer_surface_v1@[0-9]*\.configure([0-9]*, 320, 240)' "$scratch/saver.err" ||
+  fail "the surface on the output of scale 2 is not configured at 320x240"
+grep -q 'create_buffer(new id wl_buffer@[0-9]*, 0, 640, 480, 2560, 1)' "$scratch/saver.err" ||
+  fail "no 640x480 buffer on the output of scale 2"
+grep -q 'set_buffer_scale(2)' "$scratch/saver.err" || fail "the buffers are not marked as of scale 2"
+sway_command output HEADLESS-1 scale 1
+
 # Pointer moves: 4 pixels leave it running, one more ends it.
 sway_command seat seat0 cursor set 320 240
 start_wayland_saver /s
