@@ -4,7 +4,8 @@
 # with a full border run on both sides of the seam, and restarts its scenes
 # when monitors are declared while it runs; a 3840x2160 screen at 192 dpi
 # picks scale 2 by itself, in full screen and in a daemon's window, and a
-# 1920x1080 one at 96 dpi stays at scale 1.
+# 1920x1080 one at 96 dpi stays at scale 1, unless Xft.dpi says 192 where
+# no size in millimetres is plausible.
 set -u
 . "$(dirname "$0")/lib/live_common.sh"
 
@@ -91,5 +92,16 @@ expect_scene_soon "$scratch/plain.png" "full screen at 96 dpi" -window root
 blocks_uniform "$scratch/plain.png" 2 && fail "96 dpi: every 2x2 block is one colour, the scale is above 1"
 kill "$saver_pid"
 expect_saver_exit_zero "full screen at 96 dpi"
+
+# Without a plausible size in millimetres (a monitor declared without one on
+# a screen claiming 10 dpi), the Xft.dpi resource decides.
+start_xvfb 1920x1080 -dpi 10
+xrandr --setmonitor M 1920/0x1080/0+0+0 screen >/dev/null
+echo "Xft.dpi: 192" | xrdb -merge
+start_saver /s
+expect_scene_soon "$scratch/setting.png" "full screen with Xft.dpi 192" -window root
+blocks_uniform "$scratch/setting.png" 2 || fail "Xft.dpi 192: a 2x2 block holds two colours, the scale is not 2"
+kill "$saver_pid"
+expect_saver_exit_zero "full screen with Xft.dpi 192"
 
 finish "a scene on each monitor, each at its monitor's scale"
