@@ -44,10 +44,13 @@ stop_saver() {
   saver_ends 3 || fail "the saver does not end on SIGTERM"
 }
 
-# Full screen: the scene on the output, the cursor over it, and no output
-# of the saver on stderr.
+# Full screen: the scene on the output, no cursor over it (the cursor's
+# image has black in it, which the scene never draws), and no output of the
+# saver on stderr.
+sway_command seat seat0 cursor set 320 240
 start_wayland_saver /s
 expect_scene_on full.png "/s on Wayland"
+[ "$(pixel_count "$scratch/full.png" 000000)" -eq 0 ] || fail "the screen shows black: the cursor shows over the saver"
 [ ! -s "$scratch/saver.err" ] || fail "/s wrote to stderr: $(cat "$scratch/saver.err")"
 
 # A second output gets a scene of its own, at its own size.
