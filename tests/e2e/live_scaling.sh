@@ -3,9 +3,9 @@
 # runs a whole scene on each, in full screen and on the bare root window,
 # with a full border run on both sides of the seam, and restarts its scenes
 # when monitors are declared while it runs; a 3840x2160 screen at 192 dpi
-# picks scale 2 by itself, in full screen and in a daemon's window, and a
-# 1920x1080 one at 96 dpi stays at scale 1, unless Xft.dpi says 192 where
-# no size in millimetres is plausible.
+# picks scale 2 by itself, in full screen and in a daemon's window (a preview
+# stays one pixel for each), and a 1920x1080 one at 96 dpi stays at scale 1,
+# unless Xft.dpi says 192 where no size in millimetres is plausible.
 set -u
 . "$(dirname "$0")/lib/live_common.sh"
 
@@ -85,6 +85,13 @@ expect_scene_soon "$scratch/daemon.png" "a daemon's window at 192 dpi" -window r
 blocks_uniform "$scratch/daemon.png" 2 || fail "a daemon's window at 192 dpi: a 2x2 block holds two colours"
 kill "$window_pid"
 expect_saver_exit_zero "a daemon's window at 192 dpi when it is destroyed"
+# A preview shows the primary monitor's logical scene one pixel for each.
+open_test_window 640x480
+start_saver /p "$window_id"
+expect_scene_soon "$scratch/preview.png" "a preview at 192 dpi" -window root -crop 640x480+0+0
+blocks_uniform "$scratch/preview.png" 2 && fail "a preview at 192 dpi: every 2x2 block is one colour, it is enlarged"
+kill "$window_pid"
+expect_saver_exit_zero "a preview at 192 dpi when its parent is destroyed"
 
 start_xvfb 1920x1080 -dpi 96
 start_saver /s
