@@ -57,6 +57,9 @@ struct Output {
   // How many buffer pixels the compositor shows in one surface pixel across
   // and down on this output.
   int scale = 1;
+  // The size of its current mode, in its own pixels.
+  int modeWidth = 0;
+  int modeHeight = 0;
 };
 
 void outputChanged(Session& session, const Output& output);
@@ -64,7 +67,13 @@ void outputChanged(Session& session, const Output& output);
 const wl_output_listener kOutputListener = {
     .geometry = [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                    const char*, const char*, std::int32_t) {},
-    .mode = [](void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {},
+    .mode =
+        [](void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height, std::int32_t) {
+          if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
+          auto* output = static_cast<Output*>(data);
+          output->modeWidth = width;
+          output->modeHeight = height;
+        },
     .done =
         [](void* data, wl_output*) {
           const auto* output = static_cast<const Output*>(data);
@@ -156,8 +165,26 @@ class SaverSurface final : public WindowHost {
   int pendingWidth_ = 0;
   int pendingHeight_ = 0;
 
+  // The pointer counts only once the compositor shows the surface as it was
+  // last configured: until then the surface may still move under a pointer
+  // that stands still, as a window does that becomes fullscreen. After each
+  // configure the position counts again from the compositor's next frame,
+  // and where the pointer then stands is where it stood at the start.
+  void awaitSettling() {
+    settlePending_ = true;
+    settled_ = false;
+    pointerKnown_ = false;
+  }
+  void settled();
+
   PointerOrigin pointerOrigin_;
   bool pointerKnown_ = false;
+  bool settlePending_ = false;
+  bool settled_ = false;
+  wl_callback* settleCallback_ = nullptr;
+  int lastPointerX_ = 0;
+  int lastPointerY_ = 0;
+  bool lastPointerKnown_ = false;
 
   QTimer paintTimer_;
   bool erasePending_ = false;
@@ -269,6 +296,7 @@ const zwlr_layer_surface_v1_listener SaverSurface::kLayerListener = {
     .configure =
         [](void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial, std::uint32_t width, std::uint32_t height) {
           zwlr_layer_surface_v1_ack_configure(layer, serial);
+          static_cast<SaverSurface*>(data)->awaitSettling();
           static_cast<SaverSurface*>(data)->resize(static_cast<int>(width), static_cast<int>(height));
         },
     .closed =
@@ -283,9 +311,16 @@ const xdg_surface_listener SaverSurface::kXdgSurfaceListener = {
         [](void* data, xdg_surface* xdgSurface, std::uint32_t serial) {
           xdg_surface_ack_configure(xdgSurface, serial);
           auto* surface = static_cast<SaverSurface*>(data);
-          // A size of 0 leaves the size to the window: it keeps the one it has.
-          const int width = surface->pendingWidth_ > 0 ? surface->pendingWidth_ : surface->width_;
-          const int height = surface->pendingHeight_ > 0 ? surface->pendingHeight_ : surface->height_;
+          surface->awaitSettling();
+          // A size of 0 leaves the size to the window: it keeps the one it
+          // has. A fullscreen window that has none yet takes its output's:
+          // some compositors make it fullscreen only once it shows a frame.
+          int width = surface->pendingWidth_ > 0 ? surface->pendingWidth_ : surface->width_;
+          int height = surface->pendingHeight_ > 0 ? surface->pendingHeight_ : surface->height_;
+          if (width == 0 && surface->output_ != nullptr) {
+            width = surface->output_->modeWidth / surface->output_->scale;
+            height = surface->output_->modeHeight / surface->output_->scale;
+          }
           surface->resize(width, height);
         },
 };
@@ -345,6 +380,7 @@ SaverSurface::SaverSurface(Session& session, const Output* output)
 
 SaverSurface::~SaverSurface() {
   endScene(false);
+  if (settleCallback_ != nullptr) wl_callback_destroy(settleCallback_);
   if (layerSurface_ != nullptr) zwlr_layer_surface_v1_destroy(layerSurface_);
   if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
   if (xdgSurface_ != nullptr) xdg_surface_destroy(xdgSurface_);
@@ -407,11 +443,27 @@ void SaverSurface::pointerAt(int surfaceX, int surfaceY) {
   // The scene sees the pointer in its own pixels.
   const int x = surfaceX * deviceScale_ / frameScale_;
   const int y = surfaceY * deviceScale_ / frameScale_;
+  lastPointerX_ = x;
+  lastPointerY_ = y;
+  lastPointerKnown_ = true;
+  if (!settled_) return;
   if (!pointerKnown_) {
     pointerKnown_ = true;
     pointerOrigin_ = {x, y};
   }
   deliver(WM_MOUSEMOVE, 0, pointerLParam(x, y));
+}
+
+void SaverSurface::settled() {
+  wl_callback_destroy(settleCallback_);
+  settleCallback_ = nullptr;
+  settled_ = true;
+  // Where the pointer stands now, after any move of the surface under it,
+  // is where it stood when the saver started.
+  if (lastPointerKnown_) {
+    pointerKnown_ = true;
+    pointerOrigin_ = {lastPointerX_, lastPointerY_};
+  }
 }
 
 int SaverSurface::deviceScale() const {
@@ -451,6 +503,16 @@ void SaverSurface::endPaint(Surface* paintSurface) {
   // The whole frame in one buffer, shown in one commit.
   if (deviceScale_ != attachedScale_) wl_surface_set_buffer_scale(surface_, deviceScale_);
   attachedScale_ = deviceScale_;
+  if (settlePending_) {
+    // The frame callback of this commit comes once the compositor shows it.
+    settlePending_ = false;
+    if (settleCallback_ != nullptr) wl_callback_destroy(settleCallback_);
+    settleCallback_ = wl_surface_frame(surface_);
+    static const wl_callback_listener listener = {
+        .done = [](void* data, wl_callback*, std::uint32_t) { static_cast<SaverSurface*>(data)->settled(); },
+    };
+    wl_callback_add_listener(settleCallback_, &listener, this);
+  }
   wl_surface_attach(surface_, painting_->buffer, 0, 0);
   if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
     wl_surface_damage_buffer(surface_, 0, 0, painting_->bitmap.width, painting_->bitmap.height);
