@@ -25,6 +25,7 @@
 #include <wayland-client.h>
 
 #include "hosts/qt_text/text_renderer.h"
+#include "hosts/qt_timers/scene_timers.h"
 #include "hosts/system_sleep/sleep_watch.h"
 #include "hosts/wayland/shm_buffers.h"
 #include "platform/frame_scale.h"
@@ -186,9 +187,7 @@ class SaverSurface final : public WindowHost {
   int lastPointerY_ = 0;
   bool lastPointerKnown_ = false;
 
-  QTimer paintTimer_;
-  bool erasePending_ = false;
-  std::map<unsigned, std::unique_ptr<QTimer>> timers_;
+  SceneTimers timers_;
   bool sceneRunning_ = false;
   bool quitsOnEnd_ = false;
 };
@@ -339,10 +338,11 @@ const xdg_toplevel_listener SaverSurface::kToplevelListener = {
 };
 
 SaverSurface::SaverSurface(Session& session, const Output* output)
-    : session_(session), output_(output), buffers_(session.shm()) {
+    : session_(session),
+      output_(output),
+      buffers_(session.shm()),
+      timers_([this](Message message, WParam wParam, LParam lParam) { deliver(message, wParam, lParam); }) {
   window_.host = this;
-  paintTimer_.setSingleShot(true);
-  QObject::connect(&paintTimer_, &QTimer::timeout, [this] { deliver(WM_PAINT, 0, 0); });
   surface_ = wl_compositor_create_surface(session.compositor());
   wl_surface_add_listener(surface_, &kSurfaceListener, this);
   if (session.fullScreen() && session.layerShell() != nullptr) {
@@ -399,8 +399,7 @@ void SaverSurface::endScene(bool quits) {
   deliver(WM_DESTROY, 0, 0);
   sceneRunning_ = false;
   quitsOnEnd_ = false;
-  paintTimer_.stop();
-  for (auto& [id, timer] : timers_) timer->stop();
+  timers_.stop();
 }
 
 void SaverSurface::resize(int width, int height) {
@@ -475,8 +474,7 @@ int SaverSurface::deviceScale() const {
 }
 
 Surface* SaverSurface::beginPaint() {
-  if (erasePending_) {
-    erasePending_ = false;
+  if (timers_.takeErase()) {
     // The surface has no background of its own: what the procedure answers
     // is all there is to erasing.
     session_.procedure()(&window_, WM_ERASEBKGND, 0, 0);
@@ -525,27 +523,11 @@ void SaverSurface::endPaint(Surface* paintSurface) {
   session_.flush();
 }
 
-void SaverSurface::setTimer(unsigned id, unsigned milliseconds) {
-  std::unique_ptr<QTimer>& timer = timers_[id];
-  if (!timer) {
-    timer = std::make_unique<QTimer>();
-    timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer.get(), &QTimer::timeout, [this, id] { deliver(WM_TIMER, id, 0); });
-  }
-  // A running timer starts its period anew; ticks missed while the program
-  // was busy are dropped, never delivered late in a burst.
-  timer->start(static_cast<int>(milliseconds));
-}
+void SaverSurface::setTimer(unsigned id, unsigned milliseconds) { timers_.setTimer(id, milliseconds); }
 
-void SaverSurface::killTimer(unsigned id) {
-  if (auto found = timers_.find(id); found != timers_.end()) found->second->stop();
-}
+void SaverSurface::killTimer(unsigned id) { timers_.killTimer(id); }
 
-void SaverSurface::invalidate(bool erase) {
-  erasePending_ = erasePending_ || erase;
-  // Repaint requests made before the paint runs are answered by one paint.
-  if (!paintTimer_.isActive()) paintTimer_.start(0);
-}
+void SaverSurface::invalidate(bool erase) { timers_.invalidate(erase); }
 
 void SaverSurface::postQuitMessage(int exitCode) {
   if (quitsOnEnd_) QCoreApplication::exit(exitCode);

@@ -24,6 +24,7 @@
 
 #include "hosts/system_sleep/sleep_watch.h"
 #include "hosts/qt_text/text_renderer.h"
+#include "hosts/qt_timers/scene_timers.h"
 #include "hosts/x11/x11_display.h"
 #include "platform/frame_scale.h"
 #include "platform/resources.h"
@@ -182,9 +183,7 @@ class SceneArea final : public WindowHost {
   bool wholePending_ = true;
   Pixel shownMargin_ = kPixelOpaque;
   std::vector<PixelRect> changedParts_;
-  QTimer paintTimer_;
-  bool erasePending_ = false;
-  std::map<unsigned, std::unique_ptr<QTimer>> timers_;
+  SceneTimers timers_;
 };
 
 class LiveWindowHost {
@@ -271,11 +270,12 @@ class LiveWindowHost {
 };
 
 SceneArea::SceneArea(LiveWindowHost& owner, const XDisplay& display, const SceneLayout& layout)
-    : owner_(owner), layout_(layout), presenter_(display) {
+    : owner_(owner),
+      layout_(layout),
+      presenter_(display),
+      timers_([this](Message message, WParam wParam, LParam lParam) { deliver(message, wParam, lParam); }) {
   window_.host = this;
   if (layout_.scale > 1) logicalFrame_ = createBitmap(layout_.sceneWidth, layout_.sceneHeight);
-  paintTimer_.setSingleShot(true);
-  QObject::connect(&paintTimer_, &QTimer::timeout, [this] { deliver(WM_PAINT, 0, 0); });
 }
 
 SceneArea::~SceneArea() { deleteBitmap(logicalFrame_); }
@@ -285,14 +285,10 @@ void SceneArea::deliver(Message message, WParam wParam, LParam lParam) {
   owner_.procedure()(&window_, message, wParam, lParam);
 }
 
-void SceneArea::stop() {
-  paintTimer_.stop();
-  for (auto& [id, timer] : timers_) timer->stop();
-}
+void SceneArea::stop() { timers_.stop(); }
 
 Surface* SceneArea::beginPaint() {
-  if (erasePending_) {
-    erasePending_ = false;
+  if (timers_.takeErase()) {
     // The window has no background of its own: what the procedure answers
     // is all there is to erasing.
     owner_.procedure()(&window_, WM_ERASEBKGND, 0, 0);
@@ -321,27 +317,11 @@ void SceneArea::endPaint(Surface*) {
   owner_.present(presenter_, layout_.x, layout_.y, &changedParts_);
 }
 
-void SceneArea::setTimer(unsigned id, unsigned milliseconds) {
-  std::unique_ptr<QTimer>& timer = timers_[id];
-  if (!timer) {
-    timer = std::make_unique<QTimer>();
-    timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer.get(), &QTimer::timeout, [this, id] { deliver(WM_TIMER, id, 0); });
-  }
-  // A running timer starts its period anew; ticks missed while the program
-  // was busy are dropped, never delivered late in a burst.
-  timer->start(static_cast<int>(milliseconds));
-}
+void SceneArea::setTimer(unsigned id, unsigned milliseconds) { timers_.setTimer(id, milliseconds); }
 
-void SceneArea::killTimer(unsigned id) {
-  if (auto found = timers_.find(id); found != timers_.end()) found->second->stop();
-}
+void SceneArea::killTimer(unsigned id) { timers_.killTimer(id); }
 
-void SceneArea::invalidate(bool erase) {
-  erasePending_ = erasePending_ || erase;
-  // Repaint requests made before the paint runs are answered by one paint.
-  if (!paintTimer_.isActive()) paintTimer_.start(0);
-}
+void SceneArea::invalidate(bool erase) { timers_.invalidate(erase); }
 
 void SceneArea::postQuitMessage(int exitCode) { owner_.sceneQuit(exitCode); }
 

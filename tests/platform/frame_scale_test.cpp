@@ -132,7 +132,9 @@ TEST(EnlargeChanges, KeepsTheDestinationEnlargedAndNamesEveryPixelItChanged) {
       enlargeFrame(frame, c.scale, kMargin, expected.data(), c.width, c.height, static_cast<std::size_t>(c.width));
       ASSERT_EQ(destination, expected) << "step " << step;
       ASSERT_EQ(shown.pixels, pixels) << "step " << step;
-      if (step == 21 || step == 39) EXPECT_TRUE(written.empty()) << "step " << step;
+      if (step == 21 || step == 39) {
+        EXPECT_TRUE(written.empty()) << "step " << step;
+      }
       for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x) {
           const std::size_t at = static_cast<std::size_t>(y) * c.width + x;

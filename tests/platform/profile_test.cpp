@@ -390,7 +390,9 @@ TEST_F(ProfileWriteTest, SaysWhyAFileWasLeftAsItWas) {
     ASSERT_TRUE(failure.has_value()) << c.what;
     EXPECT_EQ(failure->path, path) << c.what;
     EXPECT_EQ(failure->reason, c.reason) << c.what;
-    if (!c.before.empty()) EXPECT_TRUE(readWholeFile(path) == c.before) << c.what;
+    if (!c.before.empty()) {
+      EXPECT_TRUE(readWholeFile(path) == c.before) << c.what;
+    }
     EXPECT_EQ(folderEntries(folder.path()), std::set<std::string>{"Tazuneko.ini"}) << c.what;
     chmod(path.c_str(), 0600);
   }
