@@ -33,7 +33,13 @@ if [ "$action" = test ]; then
   exit
 fi
 
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+# On a Wayland desktop or an X display the saver opens in a window of its
+# own; it picks the window system itself.
+runtime="${XDG_RUNTIME_DIR:-/run/user/$(id -u)}"
+wayland_socket="${WAYLAND_DISPLAY:-}"
+case "$wayland_socket" in /*) ;; ?*) wayland_socket="$runtime/$wayland_socket" ;; esac
+if { [ -n "$wayland_socket" ] && [ -S "$wayland_socket" ]; } ||
+   { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; }; then
   exec "$build/tazuneko" --window
 fi
 echo "No display: recording 10 seconds of the saver into $build/tazuneko.gif instead." >&2
