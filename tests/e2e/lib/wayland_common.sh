@@ -73,6 +73,14 @@ start_sway() {
   WAYLAND_DISPLAY=$(basename "$(compgen -G "$XDG_RUNTIME_DIR/wayland-*[0-9]" | head -n 1)")
   SWAYSOCK=$(compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*.sock" | head -n 1)
   wait_until 20 as_user swaymsg -t get_version || { echo "sway does not answer" >&2; exit 1; }
+  # Every check reads the output back; a compositor whose output cannot be
+  # read (no shared memory for its buffers, no read format in its renderer)
+  # leaves nothing to check.
+  if ! wait_until 10 screenshot probe.png; then
+    echo "SKIP: the output of sway cannot be read back here:" >&2
+    grep -v 'Failed to allocate buffer' "$scratch/sway.log" | tail -n 5 >&2
+    exit 77
+  fi
 }
 
 # screenshot FILE [OUTPUT]: $scratch/FILE of the output OUTPUT, HEADLESS-1
