@@ -12,36 +12,20 @@ size=${2:-1920x1080}
 options=("${@:3}")
 xmatrix=/usr/libexec/xscreensaver/xmatrix
 [ -x "$xmatrix" ] || { echo "xmatrix is not installed (xscreensaver-data-extra)" >&2; exit 1; }
-ticks=$(getconf CLK_TCK)
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/lib/common.sh"
 make_scratch cpu
 
-# cpu_ticks PID: user + system clock ticks the process has used.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/cpu.sh"
 
-# measure NAME COMMAND...: prints NAME, hack seconds, server seconds; each
-# command runs on a server of its own.
+# measure NAME COMMAND...: the CPU of COMMAND and of an Xvfb of its own.
 measure() {
   local name=$1
   shift
   start_xvfb "$size"
   local server=$xvfb_pid
-  local server_before
-  server_before=$(cpu_ticks "$server")
-  "$@" >/dev/null 2>&1 &
-  local hack=$!
-  stop_at_exit "$hack"
-  sleep "$seconds"
-  local hack_ticks server_ticks
-  hack_ticks=$(cpu_ticks "$hack")
-  server_ticks=$(($(cpu_ticks "$server") - server_before))
-  kill "$hack"
-  wait "$hack" 2>/dev/null
+  measure_cpu "$name" "$server" "$@"
   kill "$server"
   wait "$server" 2>/dev/null
-  awk -v n="$name" -v h="$hack_ticks" -v s="$server_ticks" -v t="$ticks" \
-    'BEGIN { printf "%-10s hack %6.2f s  X server %6.2f s  total %6.2f s\n", n, h / t, s / t, (h + s) / t }'
-  echo "$(((hack_ticks + server_ticks)))" >"$scratch/$name"
 }
 
 config="$scratch/config"

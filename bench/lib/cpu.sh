@@ -1,0 +1,32 @@
+# shellcheck shell=bash
+# The CPU measure the live benches share: user + system time of a program
+# and of its display server from /proc/PID/stat over $seconds seconds. Needs
+# common.sh (stop_at_exit) and a scratch folder.
+
+cpu_ticks_per_second=$(getconf CLK_TCK)
+
+# cpu_ticks PID: user + system clock ticks the process has used.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# measure_cpu NAME SERVER-PID COMMAND...: runs COMMAND for $seconds seconds,
+# prints NAME with the program's and the server's seconds of CPU, and keeps
+# their total in clock ticks in $scratch/NAME.
+measure_cpu() {
+  local name=$1 server=$2
+  shift 2
+  local server_before
+  server_before=$(cpu_ticks "$server")
+  "$@" >/dev/null 2>&1 &
+  local program=$!
+  stop_at_exit "$program"
+  sleep "$seconds"
+  local program_ticks server_ticks
+  program_ticks=$(cpu_ticks "$program")
+  server_ticks=$(($(cpu_ticks "$server") - server_before))
+  kill "$program"
+  wait "$program" 2>/dev/null
+  awk -v n="$name" -v p="$program_ticks" -v s="$server_ticks" -v t="$cpu_ticks_per_second" -v d="$seconds" \
+    'BEGIN { printf "%-10s program %6.2f s  server %6.2f s  total %6.2f s (%4.1f%% of one core)\n",
+             n, p / t, s / t, (p + s) / t, 100 * (p + s) / t / d }'
+  echo "$((program_ticks + server_ticks))" >"$scratch/$name"
+}
