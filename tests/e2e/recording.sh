@@ -8,8 +8,8 @@ set -euo pipefail
 
 binary=${TAZUNEKO:?TAZUNEKO must name the tazuneko binary}
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_scratch recording
+work=$scratch
 export XDG_CONFIG_HOME=$work/config
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$XDG_CONFIG_HOME"

@@ -7,8 +7,8 @@ set -euo pipefail
 
 binary=${TAZUNEKO:?TAZUNEKO must name the tazuneko binary}
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_scratch run-overrides
+work=$scratch
 export QT_QPA_PLATFORM=offscreen
 
 settings() {  # folder DSP RGBR RGBG RGBB COMM

@@ -12,8 +12,8 @@ source_dir=${TAZUNEKO_SOURCE_DIR:?TAZUNEKO_SOURCE_DIR must name the source folde
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 config=$source_dir/resources/xscreensaver/tazuneko.xml
 schema=$source_dir/tests/e2e/data/hack-config.xsd
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_scratch xscreensaver-config
+work=$scratch
 export QT_QPA_PLATFORM=offscreen
 export XDG_CONFIG_HOME=$work/config
 mkdir -p "$XDG_CONFIG_HOME"
