@@ -6,7 +6,7 @@
 # $TAZUNEKO; the program is copied to $scratch/tazuneko. Exits 77 where sway
 # cannot run.
 for tool in sway swaymsg grim wtype swayidle swaylock; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed" >&2; exit 77; }
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 
 run_as=()
@@ -15,8 +15,7 @@ sway_pid=
 if [ "$(id -u)" -eq 0 ]; then
   if ! useradd --system --no-create-home --home-dir "$scratch/home" --shell /usr/sbin/nologin "tazuneko-wl-$$" \
     2>/dev/null; then
-    echo "SKIP: cannot create the user tazuneko-wl-$$ to run sway" >&2
-    exit 77
+    skip "cannot create the user tazuneko-wl-$$ to run sway"
   fi
   made_user=tazuneko-wl-$$
   run_as=(setpriv --reuid="$made_user" --regid="$made_user" --init-groups)
@@ -66,9 +65,8 @@ start_sway() {
   sway_pid=$!
   stop_at_exit "$sway_pid"
   if ! wait_until 20 sockets_ready; then
-    echo "SKIP: sway did not start here:" >&2
     cat "$scratch/sway.log" >&2
-    exit 77
+    skip "sway did not start here (its log is above)"
   fi
   WAYLAND_DISPLAY=$(basename "$(compgen -G "$XDG_RUNTIME_DIR/wayland-*[0-9]" | head -n 1)")
   SWAYSOCK=$(compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*.sock" | head -n 1)
@@ -77,9 +75,8 @@ start_sway() {
   # read (no shared memory for its buffers, no read format in its renderer)
   # leaves nothing to check.
   if ! wait_until 10 screenshot probe.png; then
-    echo "SKIP: the output of sway cannot be read back here:" >&2
     grep -v 'Failed to allocate buffer' "$scratch/sway.log" | tail -n 5 >&2
-    exit 77
+    skip "the output of sway cannot be read back here (the end of its log is above)"
   fi
 }
 
