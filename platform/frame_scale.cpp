@@ -69,8 +69,9 @@ int scaleOfDpi(double dpi) {
   return std::clamp(static_cast<int>(std::lround(dpi / kBaseDpi)), kSmallestScale, kLargestScale);
 }
 
-}  // namespace
-
+// The dots per inch of `pixels` across `millimetres` in both directions, or
+// 0 when the sizes are missing or implausible (a density far outside what
+// monitors have, or directions that disagree, as placeholder sizes do).
 double plausibleDpi(int widthPixels, int heightPixels, int widthMillimetres, int heightMillimetres) {
   if (widthPixels <= 0 || heightPixels <= 0 || widthMillimetres <= 0 || heightMillimetres <= 0) return 0;
   const double across = widthPixels * kMillimetresPerInch / widthMillimetres;
@@ -80,6 +81,8 @@ double plausibleDpi(int widthPixels, int heightPixels, int widthMillimetres, int
   if (low < kLowestDpi || high > kHighestDpi || high > low * kLargestDpiRatio) return 0;
   return (across + down) / 2;
 }
+
+}  // namespace
 
 int automaticScale(const MonitorDensity& density) {
   if (const double dpi = plausibleDpi(density.widthPixels, density.heightPixels, density.widthMillimetres,

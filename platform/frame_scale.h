@@ -42,11 +42,6 @@ struct MonitorDensity {
 // pixels high and 1 otherwise.
 int automaticScale(const MonitorDensity& density);
 
-// The dots per inch of `pixels` across `millimetres` in both directions, or
-// 0 when the sizes are missing or implausible (a density far outside what
-// monitors have, or directions that disagree, as placeholder sizes do).
-double plausibleDpi(int widthPixels, int heightPixels, int widthMillimetres, int heightMillimetres);
-
 // The logical length of `length` screen pixels at `scale`.
 constexpr int logicalLength(int length, int scale) { return length / scale; }
 
