@@ -357,8 +357,7 @@ std::vector<SceneLayout> fullScreenLayouts(RECT& virtualScreen) {
   for (const MonitorArea& monitor : monitorAreas()) {
     const RECT rect{monitor.rect.left - left, monitor.rect.top - top, monitor.rect.right - left,
                     monitor.rect.bottom - top};
-    const int scale = std::min({monitor.scale, static_cast<int>(rect.right - rect.left),
-                                static_cast<int>(rect.bottom - rect.top)});
+    const int scale = fittingScale(monitor.scale, rect.right - rect.left, rect.bottom - rect.top);
     layouts.push_back(layoutOf(rect, scale, logicalLength(rect.right - rect.left, scale),
                                logicalLength(rect.bottom - rect.top, scale)));
   }

@@ -470,7 +470,7 @@ std::vector<SceneLayout> LiveWindowHost::sceneLayouts() const {
     // The window lies at (0, 0) of the root window, so each monitor's
     // rectangle is its part of the window too.
     for (const Monitor& monitor : monitors) {
-      const int scale = std::min({scaleFor(monitor), monitor.width, monitor.height});
+      const int scale = fittingScale(scaleFor(monitor), monitor.width, monitor.height);
       layouts.push_back({monitor.x, monitor.y, monitor.width, monitor.height, scale,
                          logicalLength(monitor.width, scale), logicalLength(monitor.height, scale)});
     }
@@ -478,7 +478,7 @@ std::vector<SceneLayout> LiveWindowHost::sceneLayouts() const {
     // The preview shows the top left of the primary monitor's scene at
     // full size.
     const Monitor& primary = monitors.front();
-    const int scale = std::min({scaleFor(primary), primary.width, primary.height});
+    const int scale = fittingScale(scaleFor(primary), primary.width, primary.height);
     layouts.push_back({0, 0, drawnWidth, drawnHeight, 1, logicalLength(primary.width, scale),
                        logicalLength(primary.height, scale)});
   } else {
@@ -487,8 +487,7 @@ std::vector<SceneLayout> LiveWindowHost::sceneLayouts() const {
     int centreX = 0;
     int centreY = 0;
     rootPosition(display_, drawable_, windowWidth_ / 2, windowHeight_ / 2, centreX, centreY);
-    const int scale =
-        std::max(1, std::min({scaleFor(monitorAt(monitors, centreX, centreY)), drawnWidth, drawnHeight}));
+    const int scale = fittingScale(scaleFor(monitorAt(monitors, centreX, centreY)), drawnWidth, drawnHeight);
     layouts.push_back({0, 0, drawnWidth, drawnHeight, scale, logicalLength(drawnWidth, scale),
                        logicalLength(drawnHeight, scale)});
   }
