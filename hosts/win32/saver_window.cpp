@@ -317,10 +317,6 @@ std::vector<MonitorArea> monitorAreas() {
   return areas;
 }
 
-SceneLayout layoutOf(RECT rect, int scale, int sceneWidth, int sceneHeight) {
-  return {rect, scale, sceneWidth, sceneHeight};
-}
-
 LRESULT CALLBACK saverWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     const auto* creation = reinterpret_cast<const CREATESTRUCTA*>(lParam);
@@ -358,8 +354,8 @@ std::vector<SceneLayout> fullScreenLayouts(RECT& virtualScreen) {
     const RECT rect{monitor.rect.left - left, monitor.rect.top - top, monitor.rect.right - left,
                     monitor.rect.bottom - top};
     const int scale = fittingScale(monitor.scale, rect.right - rect.left, rect.bottom - rect.top);
-    layouts.push_back(layoutOf(rect, scale, logicalLength(rect.right - rect.left, scale),
-                               logicalLength(rect.bottom - rect.top, scale)));
+    layouts.push_back(SceneLayout{rect, scale, logicalLength(rect.right - rect.left, scale),
+                                  logicalLength(rect.bottom - rect.top, scale)});
   }
   return layouts;
 }
@@ -393,8 +389,8 @@ int runPreview(HINSTANCE instance, HWND parent, WindowProc procedure) {
   const MonitorArea primary = monitorAreas().front();
   const int scale = std::max(1, primary.scale);
   SaverWindowHost host(instance, procedure, false);
-  host.setLayouts({layoutOf(client, 1, logicalLength(primary.rect.right - primary.rect.left, scale),
-                            logicalLength(primary.rect.bottom - primary.rect.top, scale))});
+  host.setLayouts({SceneLayout{client, 1, logicalLength(primary.rect.right - primary.rect.left, scale),
+                               logicalLength(primary.rect.bottom - primary.rect.top, scale)}});
   HWND window = CreateWindowExA(0, kClassName, "Preview", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom,
                                 parent, nullptr, instance, &host);
   if (window == nullptr) return -1;
