@@ -180,12 +180,6 @@ ReadResult readProfileFile(const std::string& path, std::string& text, mode_t& m
   return ReadResult::Read;
 }
 
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Creates the folder and its missing parents, each with mode 0700.
 void createFolders(const std::string& folder) {
   for (std::size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
@@ -297,6 +291,12 @@ bool isWritable(std::string_view section, const ProfileKeyValue& pair) {
 }
 
 }  // namespace
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 std::optional<std::string> replacementTarget(std::string path) {
   for (int hop = 0; hop < kMaxSymlinkHops; ++hop) {

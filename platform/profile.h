@@ -33,6 +33,10 @@ std::string profileFolder();
 // The path of the profile file `fileName`, or empty when it has none.
 std::string profilePath(const char* fileName);
 
+// The folder that holds `path`: "." for a bare name, "/" for a name at the
+// root.
+std::string folderOf(const std::string& path);
+
 // The file a replacement of `path` must replace: the end of its chain of
 // symbolic links, so that a linked file keeps its link. None for a chain that
 // does not end.

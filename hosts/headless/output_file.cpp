@@ -61,12 +61,6 @@ class EndSignalsBlocked {
   sigset_t saved_;
 };
 
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string systemError(int number) { return std::strerror(number); }
 
 }  // namespace
