@@ -32,15 +32,24 @@ void removeTemporariesAndEnd(int number) {
   raise(number);
 }
 
+// The signals that end a run, and the set of them.
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t endSignalSet() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int number : kEndSignals) sigaddset(&ending, number);
+  return ending;
+}
+
 void installSignalCleanup() {
   static bool installed = false;
   if (installed) return;
   installed = true;
   struct sigaction action {};
   action.sa_handler = removeTemporariesAndEnd;
-  sigemptyset(&action.sa_mask);
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, number);
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+  action.sa_mask = endSignalSet();
+  for (int number : kEndSignals) sigaction(number, &action, nullptr);
 }
 
 // Blocks the ending signals while a temporary file is made and listed, so
@@ -48,9 +57,7 @@ void installSignalCleanup() {
 class EndSignalsBlocked {
  public:
   EndSignalsBlocked() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, number);
+    const sigset_t ending = endSignalSet();
     sigprocmask(SIG_BLOCK, &ending, &saved_);
   }
   ~EndSignalsBlocked() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }

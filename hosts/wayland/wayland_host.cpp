@@ -800,6 +800,14 @@ void Session::connectionLost() {
   endSaver();
 }
 
+// The signals that end the saver: SIGTERM, SIGINT and SIGHUP.
+sigset_t endSignalSet() {
+  sigset_t endSignals;
+  sigemptyset(&endSignals);
+  for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&endSignals, number);
+  return endSignals;
+}
+
 int Session::run() {
   QSocketNotifier events(wl_display_get_fd(display_), QSocketNotifier::Read);
   QObject::connect(&events, &QSocketNotifier::activated, [this] { readEvents(); });
@@ -814,9 +822,7 @@ int Session::run() {
 
   // SIGTERM, SIGINT and SIGHUP arrive as reads on a descriptor and end the
   // saver the ordinary way.
-  sigset_t endSignals;
-  sigemptyset(&endSignals);
-  for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&endSignals, number);
+  const sigset_t endSignals = endSignalSet();
   const int signalDescriptor = signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
   std::unique_ptr<QSocketNotifier> signalNotifier;
   if (signalDescriptor >= 0) {
@@ -851,9 +857,7 @@ int Session::run() {
 // Blocks the end signals in every thread, Qt's included, so that they
 // reach the saver only through its signal descriptor.
 void blockEndSignals() {
-  sigset_t endSignals;
-  sigemptyset(&endSignals);
-  for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&endSignals, number);
+  const sigset_t endSignals = endSignalSet();
   pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
 }
 
