@@ -6,6 +6,7 @@
 set -u
 
 : "${TAZUNEKO:?path of the tazuneko binary}"
+test_window=${TAZUNEKO_BUILD_DIR:?path of the build folder}/tests/tazuneko_test_window
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 make_scratch dialog
 start_xvfb 1024x768
@@ -37,6 +38,16 @@ open_dialog() {
 # Pixel position on the screen of a point given in dialog units.
 screen_x() { echo $(( left + ($1 * unit_x + 2) / 4 )); }
 screen_y() { echo $(( top + ($1 * unit_y + 4) / 8 )); }
+
+# open_owner_window GEOMETRY [OPTION...]: a test window of this script's own;
+# sets owner_window_pid and owner_window, its id (empty when none showed).
+open_owner_window() {
+  "$test_window" "$@" >"$scratch/owner-id" &
+  owner_window_pid=$!
+  stop_at_exit "$owner_window_pid"
+  wait_until 20 test -s "$scratch/owner-id"
+  owner_window=$(cat "$scratch/owner-id")
+}
 
 # Clicks the middle of a control given by its dialog-unit rectangle.
 click_control() {  # x y width height
@@ -240,15 +251,10 @@ fi
 # 9. /c:ID of a window at (300, 200): the dialog opens at the top left of
 # its client area, marked as a dialog that can be neither resized,
 # minimised nor maximised, and ends as Cancel when the window goes.
-test_window=${TAZUNEKO_BUILD_DIR:?path of the build folder}/tests/tazuneko_test_window
-"$test_window" 400x300+300+200 >"$scratch/owner-id" &
-owner_pid=$!
-stop_at_exit "$owner_pid"
-wait_until 20 test -s "$scratch/owner-id"
-owner=$(cat "$scratch/owner-id")
+open_owner_window 400x300+300+200
 config=$scratch/owned
 mkdir -p "$config"
-if [ -n "$owner" ] && open_dialog "$config" "/c:$owner"; then
+if [ -n "$owner_window" ] && open_dialog "$config" "/c:$owner_window"; then
   expect_equal "top left of the owned dialog" "300,200" "$left,$top"
   type=$(xprop -id "$window" _NET_WM_WINDOW_TYPE)
   [[ $type == "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DIALOG"* ]] || fail "window type: $type"
@@ -259,8 +265,8 @@ if [ -n "$owner" ] && open_dialog "$config" "/c:$owner"; then
   (( (flags & 3) == 3 )) || fail "Motif hints give no functions or decorations: $flags"
   (( (functions & 0x1A) == 0 && (functions & 0x20) != 0 )) || fail "Motif functions: $functions"
   (( (decorations & 0x64) == 0 && (decorations & 0x8) != 0 )) || fail "Motif decorations: $decorations"
-  kill "$owner_pid"
-  wait "$owner_pid" 2>/dev/null
+  kill "$owner_window_pid"
+  wait "$owner_window_pid" 2>/dev/null
   wait_for_dialog
   expect_equal "exit code when the owner is destroyed" 2 "$exit_code"
   [ -e "$config/Tazuneko.ini" ] && fail "the owner's end wrote the settings"
@@ -268,15 +274,11 @@ fi
 
 # 10. /c alone belongs to the active window; a dialog that would run off the
 # screen at the top left of the owner's client area is kept on it.
-"$test_window" 300x200+900+700 --active >"$scratch/active-id" &
-active_pid=$!
-stop_at_exit "$active_pid"
-wait_until 20 test -s "$scratch/active-id"
-active=$(cat "$scratch/active-id")
+open_owner_window 300x200+900+700 --active
 config=$scratch/active
 mkdir -p "$config"
-if [ -n "$active" ] && open_dialog "$config" /c; then
-  expect_equal "owner of /c" "WM_TRANSIENT_FOR(WINDOW): window id # $(printf '0x%x' "$active")" \
+if [ -n "$owner_window" ] && open_dialog "$config" /c; then
+  expect_equal "owner of /c" "WM_TRANSIENT_FOR(WINDOW): window id # $(printf '0x%x' "$owner_window")" \
     "$(xprop -id "$window" WM_TRANSIENT_FOR)"
   expect_equal "top left of a dialog kept on the screen" "$((1024 - WIDTH)),$((768 - HEIGHT))" "$left,$top"
   xdotool key Escape
@@ -284,8 +286,8 @@ if [ -n "$active" ] && open_dialog "$config" /c; then
   expect_equal "exit code of the dialog of the active window" 2 "$exit_code"
 fi
 xprop -root -remove _NET_ACTIVE_WINDOW
-kill "$active_pid"
-wait "$active_pid" 2>/dev/null
+kill "$owner_window_pid"
+wait "$owner_window_pid" 2>/dev/null
 
 # 11. In the C locale the legacy window name is compound text that a reader
 # in a Japanese-capable locale decodes to the title, and a help document that
