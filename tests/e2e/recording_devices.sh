@@ -7,10 +7,7 @@ set -euo pipefail
 
 binary=${TAZUNEKO:?TAZUNEKO must name the tazuneko binary}
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
-if [[ $(id -u) != 0 ]]; then
-  echo "making device nodes needs root" >&2
-  exit 77
-fi
+[[ $(id -u) == 0 ]] || skip "making device nodes needs root"
 make_scratch recording-devices
 export XDG_CONFIG_HOME=$scratch/config QT_QPA_PLATFORM=offscreen
 mknod -m 666 "$scratch/null" c 1 3

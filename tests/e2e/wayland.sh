@@ -9,7 +9,7 @@
 set -u
 . "$(dirname "$0")/lib/live_common.sh"
 pointer_helper="$TAZUNEKO_BUILD_DIR/tests/tazuneko_wayland_pointer"
-[ -x "$pointer_helper" ] || { echo "SKIP: $pointer_helper is not built" >&2; exit 77; }
+[ -x "$pointer_helper" ] || skip "$pointer_helper is not built"
 . "$(dirname "$0")/lib/wayland_common.sh"
 cp "$pointer_helper" "$scratch/pointer"
 start_sway 640x480
