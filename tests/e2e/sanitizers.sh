@@ -25,11 +25,8 @@ cmake --build "$build" -j "$(nproc)"
 # The unit suite; the end-to-end scripts run against the ordinary build.
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E '^(e2e|soak)\.'
 
-work="$(mktemp -d)"
-on_cleanup() {
-  rm -rf "$work"
-}
-arm_cleanup
+make_scratch sanitizers
+work=$scratch
 export XDG_CONFIG_HOME="$work/config"
 "$build/tests/soak/tazuneko_soak" --frames 1000
 tazuneko="$build/tazuneko"
@@ -70,10 +67,7 @@ gdb_pid=$!
 stop_at_exit "$gdb_pid"
 # The saver under gdb has its window once its scene runs; a few seconds of
 # frames follow before it is ended.
-for _ in $(seq 600); do
-  DISPLAY=$gdb_display xdotool search --name '^Tazuneko$' >/dev/null 2>&1 && break
-  sleep 0.1
-done
+DISPLAY=$gdb_display wait_for_window 60 --name '^Tazuneko$' >/dev/null || true
 sleep 3
 saver_under_gdb=$(pgrep -P "$gdb_pid" || true)
 [ -n "$saver_under_gdb" ] || { cat "$work/gdb.log"; echo "the saver did not start under gdb"; exit 1; }
