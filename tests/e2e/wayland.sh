@@ -181,11 +181,11 @@ fi
 [ -s "$XDG_CONFIG_HOME/Tazuneko.ini" ] || fail "Return in the dialog wrote no settings file"
 cp "$scratch/blue.ini" "$XDG_CONFIG_HOME/Tazuneko.ini"
 
-# The compositor going away ends the saver with exit 0.
+# The full-screen saver once more, on the output back at scale 1, ended as
+# before the swayidle recipe runs one of its own.
 start_wayland_saver /s
-expect_scene_on last.png "/s before the compositor ends"
-kill "$saver_pid"
-saver_ends 3
+expect_scene_on last.png "/s before the swayidle recipe"
+stop_saver
 
 # The documents' recipe that locks: swayidle starts the saver once the
 # session is idle, and the key that ends it brings up swaylock at once, here
