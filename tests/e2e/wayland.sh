@@ -32,9 +32,14 @@ expect_scene_on() {  # file what [output]
   expect_scene "$scratch/$file" "$what"
 }
 
-start_wayland_saver() {  # arguments...
+start_wayland_saver() {  # [NAME=VALUE...] arguments...: the saver as the user, with these settings
+  local settings=()
+  while [[ ${1:-} == [A-Z_]*=* ]]; do
+    settings+=("$1")
+    shift
+  done
   user_command
-  "${user_command[@]}" "$scratch/tazuneko" "$@" 2>"$scratch/saver.err" &
+  "${user_command[@]}" "${settings[@]}" "$scratch/tazuneko" "$@" 2>"$scratch/saver.err" &
   saver_pid=$!
   stop_at_exit "$saver_pid"
 }
@@ -75,13 +80,7 @@ stop_saver
 # On an output of scale 2 the scene runs at the output's logical size and
 # reaches it in buffers of the output's own pixels, marked as of scale 2.
 sway_command output HEADLESS-1 scale 2
-start_wayland_saver_traced() {
-  user_command
-  "${user_command[@]}" WAYLAND_DEBUG=1 "$scratch/tazuneko" /s 2>"$scratch/saver.err" &
-  saver_pid=$!
-  stop_at_exit "$saver_pid"
-}
-start_wayland_saver_traced
+start_wayland_saver WAYLAND_DEBUG=1 /s
 expect_scene_on scale2.png "/s on an output of scale 2"
 stop_saver
 grep -q 'zwlr_layer_surface_v1@[0-9]*\.configure([0-9]*, 320, 240)' "$scratch/saver.err" ||
