@@ -90,10 +90,12 @@ for entry in "${cases[@]}"; do
   echo "ok: $name (render)"
 done
 
-# The live window, where a live host and Xvfb are there.
+# The live window, where a live host and Xvfb are there. Without Xvfb the
+# failures of the renders still fail the test; else half of it is untried,
+# and it shows as skipped.
 if ! command -v Xvfb >/dev/null; then
-  echo "Xvfb is not installed: the live window is not tried" >&2
-  exit $((failures > 0))
+  [ "$failures" -eq 0 ] || finish
+  skip "Xvfb is not installed: the live window is not tried"
 fi
 start_xvfb 640x480
 
