@@ -98,14 +98,6 @@ void deleteSurface(Surface* surface) {
   ++counters.surfacesDeleted;
 }
 
-namespace {
-
-Pixel pixelOfColour(ColourRef colour) {
-  return pixelFromRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
-
-}  // namespace
-
 Brush* createSolidBrush(ColourRef colour) {
   ++counters.brushesCreated;
   return new Brush{pixelOfColour(colour)};

@@ -26,6 +26,11 @@ constexpr ColourRef colourRef(int red, int green, int blue) {
          ((static_cast<ColourRef>(blue) & 0xFF) << 16);
 }
 
+// The pixel that shows a colour value.
+constexpr Pixel pixelOfColour(ColourRef colour) {
+  return pixelFromRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
 // Rows run top to bottom, each `width` pixels long with no padding.
 struct Bitmap {
   int width = 0;

@@ -43,8 +43,7 @@ void renderText(Surface* surface, int x, int y, const char* text, int length) {
   QPainter painter(&image);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setFont(textFont());
-  const ColourRef colour = surface->textColour;
-  painter.setPen(QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+  painter.setPen(QColor::fromRgb(pixelOfColour(surface->textColour)));
   const QFontMetrics metrics(textFont());
   painter.drawText(x, y + metrics.ascent(), decodeCp932(text, length));
 }

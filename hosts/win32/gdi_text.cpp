@@ -54,8 +54,7 @@ void renderText(Surface* surface, int x, int y, const char* text, int length) {
   PatBlt(dc, 0, 0, extent.cx, extent.cy, BLACKNESS);
   TextOutW(dc, 0, 0, wide.c_str(), units);
   GdiFlush();
-  const ColourRef colour = surface->textColour;
-  const Pixel ink = pixelFromRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+  const Pixel ink = pixelOfColour(surface->textColour);
   const Bitmap& drawn = canvas.section.bitmap();
   for (int row = 0; row < extent.cy; ++row) {
     const int targetY = y + row;
