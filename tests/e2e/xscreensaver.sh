@@ -64,15 +64,13 @@ hack_pid() { pgrep -u "$user" -f "^$scratch/tazuneko --root" | head -1; }
 
 # activate: selects the hack and waits until it runs; the checks of the
 # screen then wait for it to draw.
+hack_started() {
+  hack=$(hack_pid)
+  [ -n "$hack" ]
+}
 activate() {
   xscreensaver-command -select 1 >/dev/null 2>&1
-  hack=
-  for _ in $(seq 100); do
-    hack=$(hack_pid)
-    [ -n "$hack" ] && break
-    sleep 0.1
-  done
-  [ -n "$hack" ] || { fail "$1: the daemon did not start the hack"; return 1; }
+  wait_until 10 hack_started || { fail "$1: the daemon did not start the hack"; return 1; }
 }
 
 # expect_hack_gone WHAT: the hack ended within 3 seconds of the daemon's
