@@ -23,6 +23,12 @@ ReplyPointer<Reply> owned(Reply* reply) {
   return ReplyPointer<Reply>(reply, &std::free);
 }
 
+// Waits until the server has handled every request sent before: a request
+// with a reply, answered only after all of them.
+void roundTrip(xcb_connection_t* connection) {
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
 const xcb_visualtype_t* findVisual(const XDisplay& display, xcb_visualid_t visual) {
   for (auto depths = xcb_screen_allowed_depths_iterator(display.screen); depths.rem; xcb_depth_next(&depths)) {
     for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals)) {
@@ -250,7 +256,7 @@ void FramePresenter::release() {
   if (shmSegment_ != 0) {
     xcb_shm_detach(display_.connection, shmSegment_);
     // The server must be done with the segment before it goes away here.
-    std::free(xcb_get_input_focus_reply(display_.connection, xcb_get_input_focus(display_.connection), nullptr));
+    roundTrip(display_.connection);
     shmdt(shmAddress_);
     shmSegment_ = 0;
     shmAddress_ = nullptr;
@@ -296,7 +302,7 @@ Bitmap* FramePresenter::buffer(int width, int height) {
   } else if (readPending_ && shmSegment_ != 0) {
     // The server reads a shared image after the request returns; one round
     // trip makes sure the last frame has been taken before it is overwritten.
-    std::free(xcb_get_input_focus_reply(display_.connection, xcb_get_input_focus(display_.connection), nullptr));
+    roundTrip(display_.connection);
   }
   readPending_ = false;
   return &bitmap_;
