@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 // A pixel is 0xFFRRGGBB: red, green and blue in the low three bytes and the
 // top byte always set, so a bitmap can be handed to an image library as
@@ -95,6 +96,21 @@ void bitBlt(Surface* destination, int x, int y, int width, int height, const Sur
 // source columns and rows repeat.
 void stretchBlt(Surface* destination, int x, int y, int width, int height, const Surface* source,
                 int sourceX, int sourceY, int sourceWidth, int sourceHeight, RasterOp op);
+
+// Owning handles of the drawing objects: each releases its object through
+// the object's own delete call.
+struct SurfaceRelease {
+  void operator()(Surface* surface) const { deleteSurface(surface); }
+};
+struct BitmapRelease {
+  void operator()(Bitmap* bitmap) const { deleteBitmap(bitmap); }
+};
+struct BrushRelease {
+  void operator()(Brush* brush) const { deleteBrush(brush); }
+};
+using SurfaceHandle = std::unique_ptr<Surface, SurfaceRelease>;
+using BitmapHandle = std::unique_ptr<Bitmap, BitmapRelease>;
+using BrushHandle = std::unique_ptr<Brush, BrushRelease>;
 
 // Counts of the bitmaps made and released since the program started; the
 // leak checks of the tests read them.

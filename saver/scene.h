@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "config/settings.h"
 #include "platform/crt_random.h"
@@ -72,21 +71,6 @@ struct SaverScene {
   // The scene's own random generator, re-seeded from the clock in every paint.
   CrtRandom random;
 };
-
-// Owning handles of the drawing objects of a frame: each releases its object
-// through the object's own delete call.
-struct SurfaceRelease {
-  void operator()(Surface* surface) const { deleteSurface(surface); }
-};
-struct BitmapRelease {
-  void operator()(Bitmap* bitmap) const { deleteBitmap(bitmap); }
-};
-struct BrushRelease {
-  void operator()(Brush* brush) const { deleteBrush(brush); }
-};
-using SurfaceHandle = std::unique_ptr<Surface, SurfaceRelease>;
-using BitmapHandle = std::unique_ptr<Bitmap, BitmapRelease>;
-using BrushHandle = std::unique_ptr<Brush, BrushRelease>;
 
 // The drawing context of one paint: made at its start, released at its end.
 // The paint surface belongs to the window and goes back through endPaint.
