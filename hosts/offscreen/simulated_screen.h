@@ -52,7 +52,7 @@ class SimulatedScreenHost : public WindowHost {
  protected:
   SimulatedScreenHost(const RenderOptions& options, std::int64_t startClock)
       : options_(options), startClock_(startClock) {}
-  ~SimulatedScreenHost() override { deleteBitmap(frame_); }
+  ~SimulatedScreenHost() override = default;
 
   // Makes `screen` the window's pixels, opaque black to start with, as a
   // freshly shown window is before its first paint. Above scale 1 the paints
@@ -63,13 +63,14 @@ class SimulatedScreenHost : public WindowHost {
               kPixelOpaque);
     screen_ = screen;
     if (options_.scale > 1) {
-      frame_ = createBitmap(logicalLength(screen->width, options_.scale), logicalLength(screen->height, options_.scale));
+      frame_.reset(
+          createBitmap(logicalLength(screen->width, options_.scale), logicalLength(screen->height, options_.scale)));
       if (frame_ != nullptr) {
         std::fill(frame_->pixels, frame_->pixels + static_cast<std::size_t>(frame_->width) * frame_->height,
                   kPixelOpaque);
       }
     }
-    paintSurface_.selected = options_.scale > 1 ? frame_ : screen;
+    paintSurface_.selected = options_.scale > 1 ? frame_.get() : screen;
   }
 
  private:
@@ -77,7 +78,7 @@ class SimulatedScreenHost : public WindowHost {
   std::int64_t startClock_;
   Surface paintSurface_;
   Bitmap* screen_ = nullptr;
-  Bitmap* frame_ = nullptr;
+  BitmapHandle frame_;
   long paints_ = 0;
 };
 

@@ -45,7 +45,6 @@ struct SceneLayout {
 class SceneSlot final : public WindowHost {
  public:
   SceneSlot(SaverWindowHost& owner, unsigned index, const SceneLayout& layout);
-  ~SceneSlot() override { deleteBitmap(logicalFrame_); }
   SceneSlot(const SceneSlot&) = delete;
   SceneSlot& operator=(const SceneSlot&) = delete;
 
@@ -76,7 +75,7 @@ class SceneSlot final : public WindowHost {
   // when the scale is above 1, from the logical frame) lands here and goes
   // to the window in one blit.
   DibSection buffer_;
-  Bitmap* logicalFrame_ = nullptr;
+  BitmapHandle logicalFrame_;
   Surface paintSurface_;
 };
 
@@ -139,7 +138,7 @@ std::vector<SceneLayout> fullScreenLayouts(RECT& virtualScreen);
 
 SceneSlot::SceneSlot(SaverWindowHost& owner, unsigned index, const SceneLayout& layout)
     : owner_(owner), index_(index), layout_(layout) {
-  if (layout_.scale > 1) logicalFrame_ = createBitmap(layout_.sceneWidth, layout_.sceneHeight);
+  if (layout_.scale > 1) logicalFrame_.reset(createBitmap(layout_.sceneWidth, layout_.sceneHeight));
 }
 
 LRESULT SceneSlot::deliver(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -152,7 +151,7 @@ Surface* SceneSlot::beginPaint() {
   const int width = layout_.rect.right - layout_.rect.left;
   const int height = layout_.rect.bottom - layout_.rect.top;
   const bool ready = buffer_.resize(width, height);
-  paintSurface_.selected = !ready ? nullptr : logicalFrame_ != nullptr ? logicalFrame_ : &buffer_.bitmap();
+  paintSurface_.selected = !ready ? nullptr : logicalFrame_ != nullptr ? logicalFrame_.get() : &buffer_.bitmap();
   return &paintSurface_;
 }
 

@@ -135,7 +135,6 @@ struct SceneLayout {
 class SceneArea final : public WindowHost {
  public:
   SceneArea(LiveWindowHost& owner, const XDisplay& display, const SceneLayout& layout);
-  ~SceneArea() override;
   SceneArea(const SceneArea&) = delete;
   SceneArea& operator=(const SceneArea&) = delete;
 
@@ -178,7 +177,7 @@ class SceneArea final : public WindowHost {
   // The frame the scene paints when it is shown enlarged, and a copy of the
   // one enlarged last, so that only what changed is enlarged and sent; at
   // scale 1 the scene paints straight into the presenter's buffer.
-  Bitmap* logicalFrame_ = nullptr;
+  BitmapHandle logicalFrame_;
   ShownFrame shownFrame_;
   bool wholePending_ = true;
   Pixel shownMargin_ = kPixelOpaque;
@@ -275,10 +274,8 @@ SceneArea::SceneArea(LiveWindowHost& owner, const XDisplay& display, const Scene
       presenter_(display),
       timers_([this](Message message, WParam wParam, LParam lParam) { deliver(message, wParam, lParam); }) {
   window_.host = this;
-  if (layout_.scale > 1) logicalFrame_ = createBitmap(layout_.sceneWidth, layout_.sceneHeight);
+  if (layout_.scale > 1) logicalFrame_.reset(createBitmap(layout_.sceneWidth, layout_.sceneHeight));
 }
-
-SceneArea::~SceneArea() { deleteBitmap(logicalFrame_); }
 
 void SceneArea::deliver(Message message, WParam wParam, LParam lParam) {
   if (owner_.ending() && message != WM_DESTROY) return;
@@ -293,7 +290,8 @@ Surface* SceneArea::beginPaint() {
     // is all there is to erasing.
     owner_.procedure()(&window_, WM_ERASEBKGND, 0, 0);
   }
-  paintSurface_.selected = logicalFrame_ != nullptr ? logicalFrame_ : presenter_.buffer(layout_.width, layout_.height);
+  paintSurface_.selected =
+      logicalFrame_ != nullptr ? logicalFrame_.get() : presenter_.buffer(layout_.width, layout_.height);
   return &paintSurface_;
 }
 
