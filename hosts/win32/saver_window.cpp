@@ -386,10 +386,12 @@ int runPreview(HINSTANCE instance, HWND parent, WindowProc procedure) {
   // The preview shows the top left of the primary monitor's scene at full
   // size.
   const MonitorArea primary = monitorAreas().front();
-  const int scale = std::max(1, primary.scale);
+  const int primaryWidth = primary.rect.right - primary.rect.left;
+  const int primaryHeight = primary.rect.bottom - primary.rect.top;
+  const int scale = fittingScale(primary.scale, primaryWidth, primaryHeight);
   SaverWindowHost host(instance, procedure, false);
-  host.setLayouts({SceneLayout{client, 1, logicalLength(primary.rect.right - primary.rect.left, scale),
-                               logicalLength(primary.rect.bottom - primary.rect.top, scale)}});
+  host.setLayouts(
+      {SceneLayout{client, 1, logicalLength(primaryWidth, scale), logicalLength(primaryHeight, scale)}});
   HWND window = CreateWindowExA(0, kClassName, "Preview", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom,
                                 parent, nullptr, instance, &host);
   if (window == nullptr) return -1;
