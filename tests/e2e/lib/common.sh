@@ -83,15 +83,17 @@ stop_at_exit() {
 }
 
 # wait_until SECONDS COMMAND...: runs COMMAND (quietly, in this shell) every
-# tenth of a second until it succeeds; 1 when it never did in time.
+# tenth of a second until it succeeds; 1 when it never did in time. The time
+# limit is one of the clock, not a count of tries, so that a slow COMMAND (a
+# screenshot read back) cannot stretch it to minutes.
 wait_until() {
-  local tries=$(($1 * 10))
+  local deadline=$((${EPOCHREALTIME/[.,]/} + $1 * 1000000))
   shift
-  for _ in $(seq "$tries"); do
+  while :; do
     if "$@" >/dev/null 2>&1; then return 0; fi
+    [ "${EPOCHREALTIME/[.,]/}" -lt "$deadline" ] || return 1
     sleep 0.1
   done
-  return 1
 }
 
 process_ended() {  # pid
