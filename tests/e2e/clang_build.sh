@@ -4,10 +4,8 @@
 # either compiler.
 set -euo pipefail
 source_dir="${TAZUNEKO_SOURCE_DIR:?}"
-if ! command -v clang++ >/dev/null; then
-  echo "clang++ is not installed"
-  exit 77
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+command -v clang++ >/dev/null || skip "clang++ is not installed"
 # The build takes every core; at a lower priority it leaves the tests beside
 # it that time real X input at their pace.
 renice -n 10 -p $$ >/dev/null
