@@ -492,8 +492,8 @@ void SaverSurface::endPaint(Surface* paintSurface) {
     painting_ = buffers_.take(width_ * deviceScale_, height_ * deviceScale_);
     if (painting_ != nullptr) {
       const Bitmap& buffer = painting_->bitmap;
-      enlargeFrame(*paintSurface->selected, frameScale_, kPixelOpaque, buffer.pixels, buffer.width, buffer.height,
-                   static_cast<std::size_t>(buffer.width));
+      enlargeFrame(*paintSurface->selected, frameScale_, paintSurface->backgroundColour, buffer.pixels, buffer.width,
+                   buffer.height, static_cast<std::size_t>(buffer.width));
     }
   }
   // A frame with no buffer free is not shown; the scene runs on all the same.

@@ -90,6 +90,15 @@ grep -q 'create_buffer(new id wl_buffer@[0-9]*, 0, 640, 480, 2560, 1)' "$scratch
 grep -q 'set_buffer_scale(2)' "$scratch/saver.err" || fail "the buffers are not marked as of scale 2"
 sway_command output HEADLESS-1 scale 1
 
+# --scale 3 on the 640x480 output: the scene is 213x160, enlarged to 639x480,
+# and the one column left over at the right takes the background colour.
+start_wayland_saver /s --scale 3
+expect_scene_on scale3.png "/s at --scale 3"
+stop_saver
+convert "$scratch/scale3.png" -crop 1x480+639+0 +repage "$scratch/scale3-margin.png"
+[ "$(pixel_count "$scratch/scale3-margin.png" 0000FF)" -eq 480 ] ||
+  fail "the column left over at --scale 3 is not in the background colour"
+
 # Pointer moves: 4 pixels leave it running, one more ends it.
 sway_command seat seat0 cursor set 320 240
 start_wayland_saver /s
