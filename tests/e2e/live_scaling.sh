@@ -54,11 +54,10 @@ start_saver /s
 expect_scene_soon "$scratch/one.png" "full screen on one monitor" -window root
 xrandr --setmonitor L 1024/260x768/195+0+0 screen >/dev/null
 xrandr --setmonitor R 1024/260x768/195+1024+0 none >/dev/null
-deadline=$((SECONDS + 10))
-while import -window root "$scratch/after.png" 2>/dev/null; do
-  [ "$(band_parts "$scratch/after.png" 1024)" = 8 ] || [ "$SECONDS" -ge "$deadline" ] && break
-  sleep 0.5
-done
+seam_runs_shown() {
+  import -window root "$scratch/after.png" 2>/dev/null && [ "$(band_parts "$scratch/after.png" 1024)" = 8 ]
+}
+wait_until 10 seam_runs_shown || true
 expect_seam_runs "$scratch/after.png" "after the monitors were declared"
 kill "$saver_pid"
 expect_saver_exit_zero "full screen after a change of monitors"
