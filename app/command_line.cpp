@@ -61,41 +61,49 @@ bool readCount(const std::string& text, Number maximum, Number& count) {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// What the reading of a command line has gathered so far: the invocation and
+// the options whose absence a later stage fills with a default.
+struct Reading {
+  Invocation invocation;
+  bool sizeGiven = false;
+  bool scaleGiven = false;
+};
+
 // ---- What each option does with its value; an empty result means it was
 // ---- understood.
 
-using Apply = std::string (*)(Invocation&, const std::string& value);
+using Apply = std::string (*)(Reading&, const std::string& value);
 
-std::string applyNothing(Invocation&, const std::string&) { return {}; }
+std::string applyNothing(Reading&, const std::string&) { return {}; }
 
-std::string applyConfigure(Invocation& invocation, const std::string& owner) {
+std::string applyConfigure(Reading& reading, const std::string& owner) {
   // /c with no usable owner belongs to the active window.
-  if (!readWindowId(owner, invocation.ownerWindow)) invocation.ownerFromActive = true;
+  if (!readWindowId(owner, reading.invocation.ownerWindow)) reading.invocation.ownerFromActive = true;
   return {};
 }
 
-std::string applyPreview(Invocation& invocation, const std::string& window) {
-  if (readWindowId(window, invocation.targetWindow)) return {};
+std::string applyPreview(Reading& reading, const std::string& window) {
+  if (readWindowId(window, reading.invocation.targetWindow)) return {};
   return "a preview needs the id of an existing window (decimal or 0x hex), got " + quoted(window);
 }
 
-std::string applyWindowId(Invocation& invocation, const std::string& window) {
-  if (readWindowId(window, invocation.targetWindow)) return {};
+std::string applyWindowId(Reading& reading, const std::string& window) {
+  if (readWindowId(window, reading.invocation.targetWindow)) return {};
   return "--window-id needs a window id (decimal or 0x hex), got " + quoted(window);
 }
 
-std::string applyRender(Invocation& invocation, const std::string& text) {
-  if (readCount(text, std::numeric_limits<long>::max(), invocation.render.frames)) return {};
+std::string applyRender(Reading& reading, const std::string& text) {
+  if (readCount(text, std::numeric_limits<long>::max(), reading.invocation.render.frames)) return {};
   return "--render needs a frame count of 0 or more, got " + quoted(text);
 }
 
-std::string applyGallery(Invocation& invocation, const std::string& folder) {
-  invocation.galleryFolder = folder;
+std::string applyGallery(Reading& reading, const std::string& folder) {
+  reading.invocation.galleryFolder = folder;
   return folder.empty() ? "--gallery needs a folder name" : "";
 }
 
-std::string applyRecord(Invocation& invocation, const std::string& path) {
-  invocation.recordPath = path;
+std::string applyRecord(Reading& reading, const std::string& path) {
+  reading.invocation.recordPath = path;
   return path.empty() ? "--record needs a file name" : "";
 }
 
@@ -110,7 +118,7 @@ bool readSide(const std::string& text, long long& side) {
   return true;
 }
 
-std::string applySize(Invocation& invocation, const std::string& text) {
+std::string applySize(Reading& reading, const std::string& text) {
   const std::size_t cross = text.find('x');
   long long width = 0;
   long long height = 0;
@@ -125,57 +133,60 @@ std::string applySize(Invocation& invocation, const std::string& text) {
     return "--size " + text + " is too large: a scene is at most " + std::to_string(kMaxScenePixels) +
            " pixels (64 Mi)";
   }
-  invocation.render.width = static_cast<int>(width);
-  invocation.render.height = static_cast<int>(height);
+  reading.invocation.render.width = static_cast<int>(width);
+  reading.invocation.render.height = static_cast<int>(height);
+  reading.sizeGiven = true;
   return {};
 }
 
-std::string applyClock(Invocation& invocation, const std::string& text) {
-  if (!readCount(text, std::numeric_limits<std::int64_t>::max(), invocation.render.clock)) {
+std::string applyClock(Reading& reading, const std::string& text) {
+  RenderOptions& render = reading.invocation.render;
+  if (!readCount(text, std::numeric_limits<std::int64_t>::max(), render.clock)) {
     return "--clock needs a time in whole seconds, got " + quoted(text);
   }
-  invocation.render.clockGiven = true;
+  render.clockGiven = true;
   return {};
 }
 
-std::string applyFps(Invocation& invocation, const std::string& text) {
-  if (readCount(text, 1000, invocation.render.framesPerSecond) && invocation.render.framesPerSecond > 0) return {};
+std::string applyFps(Reading& reading, const std::string& text) {
+  RenderOptions& render = reading.invocation.render;
+  if (readCount(text, 1000, render.framesPerSecond) && render.framesPerSecond > 0) return {};
   return "--fps needs a whole number of frames per second from 1 to 1000, got " + quoted(text);
 }
 
-std::string applyEvery(Invocation& invocation, const std::string& text) {
-  if (readCount(text, std::numeric_limits<int>::max(), invocation.render.every) && invocation.render.every > 0) {
-    return {};
-  }
+std::string applyEvery(Reading& reading, const std::string& text) {
+  RenderOptions& render = reading.invocation.render;
+  if (readCount(text, std::numeric_limits<int>::max(), render.every) && render.every > 0) return {};
   return "--every needs a whole number above 0, got " + quoted(text);
 }
 
-std::string applyTrace(Invocation& invocation, const std::string& path) {
-  invocation.render.tracePath = path;
+std::string applyTrace(Reading& reading, const std::string& path) {
+  reading.invocation.render.tracePath = path;
   return path.empty() ? "--trace needs a file name" : "";
 }
 
-std::string applyFrames(Invocation& invocation, const std::string& folder) {
-  invocation.render.framesFolder = folder;
+std::string applyFrames(Reading& reading, const std::string& folder) {
+  reading.invocation.render.framesFolder = folder;
   return folder.empty() ? "--frames needs a folder name" : "";
 }
 
-std::string applySeconds(Invocation& invocation, const std::string& text) {
-  if (readCount(text, 3600, invocation.recordSeconds) && invocation.recordSeconds > 0) return {};
+std::string applySeconds(Reading& reading, const std::string& text) {
+  int& seconds = reading.invocation.recordSeconds;
+  if (readCount(text, 3600, seconds) && seconds > 0) return {};
   return "--seconds needs a whole number of seconds from 1 to 3600, got " + quoted(text);
 }
 
-std::string applyOrder(Invocation& invocation, const std::string& text) {
+std::string applyOrder(Reading& reading, const std::string& text) {
   if (text != "random" && text != "turn") return "--order needs \"random\" or \"turn\", got " + quoted(text);
-  invocation.overrides.pattern = text == "random" ? 1 : 0;
+  reading.invocation.overrides.pattern = text == "random" ? 1 : 0;
   return {};
 }
 
-std::string applyBackground(Invocation& invocation, const std::string& text) {
+std::string applyBackground(Reading& reading, const std::string& text) {
   std::string names;
   for (std::size_t i = 0; i < std::size(kNamedBackgrounds); ++i) {
     if (text == kNamedBackgrounds[i].name) {
-      invocation.overrides.background = kNamedBackgrounds[i].colour;
+      reading.invocation.overrides.background = kNamedBackgrounds[i].colour;
       return {};
     }
     if (i > 0) names += i + 1 == std::size(kNamedBackgrounds) ? " or " : ", ";
@@ -184,36 +195,42 @@ std::string applyBackground(Invocation& invocation, const std::string& text) {
   return "--background needs " + names + ", got " + quoted(text);
 }
 
-std::string applyComments(Invocation& invocation, const std::string&) {
-  invocation.overrides.showComments = 1;
+std::string applyComments(Reading& reading, const std::string&) {
+  reading.invocation.overrides.showComments = 1;
   return {};
 }
 
-std::string applyNoComments(Invocation& invocation, const std::string&) {
-  invocation.overrides.showComments = 0;
+std::string applyNoComments(Reading& reading, const std::string&) {
+  reading.invocation.overrides.showComments = 0;
   return {};
 }
 
-std::string applyScale(Invocation& invocation, const std::string& text) {
+std::string applyScale(Reading& reading, const std::string& text) {
+  reading.scaleGiven = true;
   if (text == "auto") {
-    invocation.scale = 0;
+    reading.invocation.scale = 0;
     return {};
   }
   if (text.size() == 1 && text[0] >= '1' && text[0] <= '4') {
-    invocation.scale = text[0] - '0';
+    reading.invocation.scale = text[0] - '0';
     return {};
   }
   return "--scale needs auto, 1, 2, 3 or 4, got " + quoted(text);
 }
 
-std::string applyX11(Invocation& invocation, const std::string&) {
-  invocation.displaySystem = DisplaySystem::X11;
+// One window system at a time: the second of --x11 and --wayland is refused
+// rather than quietly winning.
+std::string applyDisplaySystem(Reading& reading, DisplaySystem system) {
+  DisplaySystem& chosen = reading.invocation.displaySystem;
+  if (chosen != DisplaySystem::Automatic && chosen != system) return "--x11 cannot be used with --wayland";
+  chosen = system;
   return {};
 }
 
-std::string applyWayland(Invocation& invocation, const std::string&) {
-  invocation.displaySystem = DisplaySystem::Wayland;
-  return {};
+std::string applyX11(Reading& reading, const std::string&) { return applyDisplaySystem(reading, DisplaySystem::X11); }
+
+std::string applyWayland(Reading& reading, const std::string&) {
+  return applyDisplaySystem(reading, DisplaySystem::Wayland);
 }
 
 // ---- The options.
@@ -226,15 +243,18 @@ constexpr ModeSet kLiveModes = modeBit(Mode::FullScreen) | modeBit(Mode::Preview
 constexpr ModeSet kHeadlessModes = modeBit(Mode::Render) | modeBit(Mode::Gallery) | modeBit(Mode::Record);
 // The modes that run the scene, and so read the settings.
 constexpr ModeSet kSceneModes = kLiveModes | modeBit(Mode::Render) | modeBit(Mode::Record);
-constexpr ModeSet kEveryMode = kLiveModes | kHeadlessModes | modeBit(Mode::Configure) | modeBit(Mode::Password);
+// The modes that draw the scene at some scale.
+constexpr ModeSet kScaledModes = kLiveModes | kHeadlessModes;
 // The modes that can run on either window system: those that make their own
 // window. The others draw into a window that X11 names.
 constexpr ModeSet kOwnWindowModes = modeBit(Mode::FullScreen) | modeBit(Mode::Window) | modeBit(Mode::Configure);
 constexpr ModeSet kX11Modes = kLiveModes | modeBit(Mode::Configure);
+constexpr ModeSet kRenderModes = modeBit(Mode::Render) | modeBit(Mode::Record);
 
-// Long options are written "--name" or "-name"; switches "-X" or "/X" with
-// X one letter of either case, optionally followed by ":" and an id.
-enum class Spelling { Long, Switch };
+// How an option is written. Long: "--name" or "-name". Switch: "-X" or "/X"
+// with X one letter of either case, optionally followed by ":" and an id.
+// Letter: "-X" exactly, a short form of a long option.
+enum class Spelling { Long, Switch, Letter };
 
 enum class Value {
   None,
@@ -253,64 +273,83 @@ struct OptionRule {
   Mode selects;        // the mode the option chooses, or kModifier
   ModeSet belongsTo;   // a modifier: the modes it goes with
   Apply apply;
+  const char* valueName;  // what --help calls the value, or nullptr
+  // What --help says of it; nullptr for another spelling of the row above,
+  // which --help names in the same line.
+  const char* help;
 };
 
 constexpr OptionRule kOptions[] = {
-    {"s", Spelling::Switch, Value::None, Mode::FullScreen, 0, applyNothing},
-    {"c", Spelling::Switch, Value::OptionalWindow, Mode::Configure, 0, applyConfigure},
-    {"p", Spelling::Switch, Value::Window, Mode::Preview, 0, applyPreview},
-    {"l", Spelling::Switch, Value::Window, Mode::Preview, 0, applyPreview},
-    {"a", Spelling::Switch, Value::OptionalWindow, Mode::Password, 0, applyNothing},
-    {"root", Spelling::Long, Value::None, Mode::Root, 0, applyNothing},
-    {"window-id", Spelling::Long, Value::Next, Mode::WindowId, 0, applyWindowId},
-    {"window", Spelling::Long, Value::None, Mode::Window, 0, applyNothing},
-    {"render", Spelling::Long, Value::Next, Mode::Render, 0, applyRender},
-    {"gallery", Spelling::Long, Value::Next, Mode::Gallery, 0, applyGallery},
-    {"record", Spelling::Long, Value::Next, Mode::Record, 0, applyRecord},
-    {"help", Spelling::Long, Value::None, Mode::Help, 0, applyNothing},
-    {"version", Spelling::Long, Value::None, Mode::Version, 0, applyNothing},
-    {"size", Spelling::Long, Value::Next, kModifier, modeBit(Mode::Render) | modeBit(Mode::Record), applySize},
-    {"clock", Spelling::Long, Value::Next, kModifier, modeBit(Mode::Render) | modeBit(Mode::Record), applyClock},
-    {"fps", Spelling::Long, Value::Next, kModifier, modeBit(Mode::Render), applyFps},
-    {"every", Spelling::Long, Value::Next, kModifier, modeBit(Mode::Render), applyEvery},
-    {"trace", Spelling::Long, Value::Next, kModifier, modeBit(Mode::Render), applyTrace},
-    {"frames", Spelling::Long, Value::Next, kModifier, modeBit(Mode::Render), applyFrames},
-    {"seconds", Spelling::Long, Value::Next, kModifier, modeBit(Mode::Record), applySeconds},
-    {"order", Spelling::Long, Value::Next, kModifier, kSceneModes, applyOrder},
-    {"background", Spelling::Long, Value::Next, kModifier, kSceneModes, applyBackground},
-    {"comments", Spelling::Long, Value::None, kModifier, kSceneModes, applyComments},
-    {"no-comments", Spelling::Long, Value::None, kModifier, kSceneModes, applyNoComments},
-    {"scale", Spelling::Long, Value::Next, kModifier, kEveryMode, applyScale},
-    {"x11", Spelling::Long, Value::None, kModifier, kX11Modes, applyX11},
-    {"wayland", Spelling::Long, Value::None, kModifier, kOwnWindowModes, applyWayland},
+    {"c", Spelling::Switch, Value::OptionalWindow, Mode::Configure, 0, applyConfigure, "WINDOW",
+     "open the settings dialog over WINDOW (or the active window)"},
+    {"s", Spelling::Switch, Value::None, Mode::FullScreen, 0, applyNothing, nullptr,
+     "run full screen; a key, a click or a mouse move ends it"},
+    {"p", Spelling::Switch, Value::Window, Mode::Preview, 0, applyPreview, "WINDOW",
+     "run as a preview inside the X11 window WINDOW"},
+    {"l", Spelling::Switch, Value::Window, Mode::Preview, 0, applyPreview, "WINDOW", nullptr},
+    {"a", Spelling::Switch, Value::OptionalWindow, Mode::Password, 0, applyNothing, "WINDOW",
+     "change the password: there is none, so this does nothing"},
+    {"root", Spelling::Long, Value::None, Mode::Root, 0, applyNothing, nullptr,
+     "draw on $XSCREENSAVER_WINDOW, or on the root window"},
+    {"window-id", Spelling::Long, Value::Next, Mode::WindowId, 0, applyWindowId, "ID",
+     "draw on the window ID (decimal or 0x hex)"},
+    {"window", Spelling::Long, Value::None, Mode::Window, 0, applyNothing, nullptr, "run in an ordinary window"},
+    {"render", Spelling::Long, Value::Next, Mode::Render, 0, applyRender, "N", "compute N frames headless"},
+    {"gallery", Spelling::Long, Value::Next, Mode::Gallery, 0, applyGallery, "DIR",
+     "write every picture as DIR/emoji-NN.png and DIR/gallery.png"},
+    {"record", Spelling::Long, Value::Next, Mode::Record, 0, applyRecord, "FILE.gif",
+     "record the saver as an animated GIF"},
+    {"h", Spelling::Letter, Value::None, Mode::Help, 0, applyNothing, nullptr, "show this text"},
+    {"help", Spelling::Long, Value::None, Mode::Help, 0, applyNothing, nullptr, nullptr},
+    {"version", Spelling::Long, Value::None, Mode::Version, 0, applyNothing, nullptr, "show the version"},
+    {"size", Spelling::Long, Value::Next, kModifier, kRenderModes, applySize, "WxH",
+     "the screen's size (1024x768, a recording 640x480), at most 16384 a side and 67108864 pixels (64 Mi) in all"},
+    {"clock", Spelling::Long, Value::Next, kModifier, kRenderModes, applyClock, "T0",
+     "the time of the first frame, in seconds since 1970 (now)"},
+    {"fps", Spelling::Long, Value::Next, kModifier, modeBit(Mode::Render), applyFps, "F",
+     "frames per second of the simulated clock (11)"},
+    {"trace", Spelling::Long, Value::Next, kModifier, modeBit(Mode::Render), applyTrace, "FILE",
+     "write what each frame shows as JSON Lines"},
+    {"frames", Spelling::Long, Value::Next, kModifier, modeBit(Mode::Render), applyFrames, "DIR",
+     "write frames as PNG files into DIR"},
+    {"every", Spelling::Long, Value::Next, kModifier, modeBit(Mode::Render), applyEvery, "K",
+     "with --frames, write every K-th frame (1)"},
+    {"seconds", Spelling::Long, Value::Next, kModifier, modeBit(Mode::Record), applySeconds, "S",
+     "the length of the recording (10)"},
+    {"order", Spelling::Long, Value::Next, kModifier, kSceneModes, applyOrder, "random|turn",
+     "the order of the pictures, for this run only"},
+    {"background", Spelling::Long, Value::Next, kModifier, kSceneModes, applyBackground,
+     "black|red|green|purple|blue|random", "the background colour, for this run only"},
+    {"comments", Spelling::Long, Value::None, kModifier, kSceneModes, applyComments, nullptr,
+     "show or hide the pictures' comments, for this run only"},
+    {"no-comments", Spelling::Long, Value::None, kModifier, kSceneModes, applyNoComments, nullptr, nullptr},
+    {"scale", Spelling::Long, Value::Next, kModifier, kScaledModes, applyScale, "auto|1|2|3|4",
+     "screen pixels to a pixel of the scene (live: auto, else 1)"},
+    {"x11", Spelling::Long, Value::None, kModifier, kX11Modes, applyX11, nullptr, "use X11"},
+    {"wayland", Spelling::Long, Value::None, kModifier, kOwnWindowModes, applyWayland, nullptr, "use Wayland"},
 };
 
-// How messages name a mode that no word on the command line chose.
-const char* modeName(Mode mode) {
-  switch (mode) {
-    case Mode::Configure:
-      return "the settings dialog";
-    case Mode::FullScreen:
-      return "/s";
-    case Mode::Preview:
-      return "/p";
-    case Mode::Password:
-      return "/a";
-    case Mode::Root:
-      return "--root";
-    case Mode::WindowId:
-      return "--window-id";
-    case Mode::Window:
-      return "--window";
-    case Mode::Render:
-      return "--render";
-    case Mode::Gallery:
-      return "--gallery";
-    case Mode::Record:
-      return "--record";
-    default:
-      return "";
+// How --help and the messages write an option, without its value.
+std::string spelled(const OptionRule& rule) {
+  switch (rule.spelling) {
+    case Spelling::Long:
+      return std::string("--") + rule.name;
+    case Spelling::Switch:
+      return std::string("/") + rule.name;
+    case Spelling::Letter:
+      return std::string("-") + rule.name;
   }
+  return rule.name;
+}
+
+// How messages name a mode that no word on the command line chose: by the
+// first option that chooses it.
+std::string modeName(Mode mode) {
+  if (mode == Mode::Configure) return "the settings dialog";
+  for (const OptionRule& rule : kOptions) {
+    if (rule.selects == mode) return spelled(rule);
+  }
+  return {};
 }
 
 // "--fps goes only with --render", for the message about a modifier in the
@@ -318,7 +357,7 @@ const char* modeName(Mode mode) {
 std::string modesOf(ModeSet modes) {
   std::vector<std::string> names;
   for (int mode = 0; mode < static_cast<int>(Mode::Help); ++mode) {
-    if ((modes & modeBit(static_cast<Mode>(mode))) != 0) names.emplace_back(modeName(static_cast<Mode>(mode)));
+    if ((modes & modeBit(static_cast<Mode>(mode))) != 0) names.push_back(modeName(static_cast<Mode>(mode)));
   }
   std::string text;
   for (std::size_t index = 0; index < names.size(); ++index) {
@@ -329,12 +368,12 @@ std::string modesOf(ModeSet modes) {
 }
 
 // One word of the command line as an option: the rule, the word as it names
-// the option (without a value after ":"), and what came after the ":".
+// the option (without a value after ":"), and its value.
 struct Word {
   const OptionRule* rule = nullptr;
   std::string shown;
   bool hasSuffix = false;
-  std::string suffix;
+  std::string value;
 };
 
 // Reads `text`, a word that starts with "-" or "/". Leaves `word.rule` null
@@ -345,9 +384,10 @@ Word readWord(const std::string& text) {
   if (text.starts_with("-")) {
     const std::string name = text.substr(doubleDash ? 2 : 1);
     for (const OptionRule& rule : kOptions) {
-      if (rule.spelling == Spelling::Long && name == rule.name) {
+      const bool spelledSo = rule.spelling == Spelling::Long || (rule.spelling == Spelling::Letter && !doubleDash);
+      if (spelledSo && name == rule.name) {
         word.rule = &rule;
-        word.shown = std::string("--") + rule.name;
+        word.shown = spelled(rule);
         return word;
       }
     }
@@ -359,17 +399,61 @@ Word readWord(const std::string& text) {
       word.rule = &rule;
       word.shown = text.substr(0, 2);
       word.hasSuffix = text.size() > 2;
-      word.suffix = word.hasSuffix ? text.substr(3) : std::string();
+      word.value = word.hasSuffix ? text.substr(3) : std::string();
       return word;
     }
   }
   return word;
 }
 
+// The number of single-letter changes, insertions, deletions and swaps of
+// neighbours that turn one name into the other.
+std::size_t editDistance(const std::string& from, const std::string& to) {
+  std::vector<std::vector<std::size_t>> cost(from.size() + 1, std::vector<std::size_t>(to.size() + 1));
+  for (std::size_t i = 0; i <= from.size(); ++i) cost[i][0] = i;
+  for (std::size_t j = 0; j <= to.size(); ++j) cost[0][j] = j;
+  for (std::size_t i = 1; i <= from.size(); ++i) {
+    for (std::size_t j = 1; j <= to.size(); ++j) {
+      const std::size_t change = from[i - 1] == to[j - 1] ? 0 : 1;
+      cost[i][j] = std::min({cost[i - 1][j] + 1, cost[i][j - 1] + 1, cost[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && from[i - 1] == to[j - 2] && from[i - 2] == to[j - 1]) {
+        cost[i][j] = std::min(cost[i][j], cost[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return cost[from.size()][to.size()];
+}
+
+// The long option a mistyped name most likely meant: one slip away, two for
+// a long name; none when nothing is that close.
+const OptionRule* nearestOption(const std::string& name) {
+  if (name.size() < 2) return nullptr;
+  const std::size_t allowed = name.size() >= 8 ? 2 : 1;
+  const OptionRule* nearest = nullptr;
+  std::size_t best = allowed + 1;
+  for (const OptionRule& rule : kOptions) {
+    if (rule.spelling != Spelling::Long) continue;
+    const std::size_t distance = editDistance(name, rule.name);
+    if (distance < best) {
+      best = distance;
+      nearest = &rule;
+    }
+  }
+  return nearest;
+}
+
 std::string unknownWordMessage(const std::string& text) {
-  if (text.starts_with("-")) return "unknown option: " + text;
-  if (text.starts_with("/")) return "unrecognised switch: " + text;
-  return "unrecognised argument: " + text;
+  std::string message;
+  if (text.starts_with("-")) {
+    message = "unknown option: " + text;
+    const OptionRule* nearest = nearestOption(text.substr(text.starts_with("--") ? 2 : 1));
+    if (nearest != nullptr) message += " (did you mean " + spelled(*nearest) + "?)";
+  } else if (text.starts_with("/")) {
+    message = "unrecognised switch: " + text;
+  } else {
+    message = "unrecognised argument: " + text;
+  }
+  return message + "; see tazuneko --help";
 }
 
 bool isOptionWord(const std::string& text) { return text.starts_with("-") || text.starts_with("/"); }
@@ -380,10 +464,110 @@ bool modesAgree(Mode chosen, Mode other) {
          (chosen == Mode::WindowId && other == Mode::Root);
 }
 
+// ---- The stages of reading a command line. Each returns an error message,
+// ---- empty when the stage went through.
+
+// The words: each one an option with its value. A request for the help or
+// the version ends the reading there, whatever follows.
+std::string readWords(const std::vector<std::string>& arguments, std::vector<Word>& words) {
+  for (std::size_t index = 0; index < arguments.size(); ++index) {
+    const std::string& text = arguments[index];
+    Word word = isOptionWord(text) ? readWord(text) : Word{};
+    if (word.rule == nullptr) return unknownWordMessage(text);
+    const bool nextExists = index + 1 < arguments.size();
+    switch (word.rule->value) {
+      case Value::None:
+        break;
+      case Value::Next:
+        if (nextExists) word.value = arguments[++index];
+        break;
+      case Value::Window:
+        if (!word.hasSuffix && nextExists) word.value = arguments[++index];
+        break;
+      case Value::OptionalWindow:
+        if (!word.hasSuffix && nextExists && !isOptionWord(arguments[index + 1])) word.value = arguments[++index];
+        break;
+    }
+    const Mode selects = word.rule->selects;
+    words.push_back(std::move(word));
+    if (selects == Mode::Help || selects == Mode::Version) break;
+  }
+  return {};
+}
+
+// The mode: the words that choose one must agree on it; no such word is the
+// settings dialog. `chosen` is how messages name it.
+std::string readMode(const std::vector<Word>& words, Reading& reading, std::string& chosen) {
+  const Word* modeWord = nullptr;
+  for (const Word& word : words) {
+    const Mode selects = word.rule->selects;
+    if (selects == kModifier) continue;
+    if (modeWord != nullptr && !modesAgree(modeWord->rule->selects, selects)) {
+      return modeWord->shown + " cannot be used with " + word.shown;
+    }
+    if (modeWord == nullptr || selects != Mode::Root) modeWord = &word;
+  }
+  reading.invocation.mode = modeWord != nullptr ? modeWord->rule->selects : Mode::Configure;
+  chosen = modeWord != nullptr ? modeWord->shown : modeName(Mode::Configure);
+  for (const Word& word : words) {
+    if (word.rule->selects == kModifier) continue;
+    const std::string error = word.rule->apply(reading, word.value);
+    if (!error.empty()) return error;
+  }
+  return {};
+}
+
+// The options of the mode, in the order given: each must go with it.
+std::string readModeOptions(const std::vector<Word>& words, Reading& reading, const std::string& chosen) {
+  const ModeSet mode = modeBit(reading.invocation.mode);
+  for (const Word& word : words) {
+    if (word.rule->selects != kModifier) continue;
+    if ((word.rule->belongsTo & mode) == 0) {
+      return word.shown + " cannot be used with " + chosen + "; it goes with " + modesOf(word.rule->belongsTo);
+    }
+    const std::string error = word.rule->apply(reading, word.value);
+    if (!error.empty()) return error;
+  }
+  return {};
+}
+
+// The span of the simulated clock a headless run covers, in seconds.
+std::int64_t clockSpan(const Invocation& invocation) {
+  if (invocation.mode == Mode::Record) return invocation.recordSeconds;
+  return invocation.render.frames / invocation.render.framesPerSecond;
+}
+
+// The defaults of what was not given, and the checks that need the whole
+// command line.
+std::string fillDefaults(Reading& reading, const std::string& chosen, const char* screensaverWindow) {
+  Invocation& invocation = reading.invocation;
+  if (invocation.displaySystem == DisplaySystem::Wayland && invocation.ownerWindow != 0) {
+    return "--wayland cannot be used with " + chosen + ":WINDOW, whose owner is an X11 window";
+  }
+  if ((modeBit(invocation.mode) & kHeadlessModes) != 0 && !reading.scaleGiven) invocation.scale = 1;
+  if (invocation.mode == Mode::Record && !reading.sizeGiven) {
+    invocation.render.width = kRecordWidth;
+    invocation.render.height = kRecordHeight;
+  }
+  if (invocation.render.clockGiven) {
+    constexpr std::int64_t kLatest = std::numeric_limits<std::time_t>::max();
+    if (invocation.render.clock > kLatest - clockSpan(invocation)) {
+      return "--clock " + std::to_string(invocation.render.clock) +
+             " is too late: the run would end after the last time this system counts, " + std::to_string(kLatest);
+    }
+  }
+  if (invocation.mode == Mode::Root && screensaverWindow != nullptr && *screensaverWindow != '\0' &&
+      !readWindowId(screensaverWindow, invocation.targetWindow)) {
+    return std::string("XSCREENSAVER_WINDOW is not a window id: ") + screensaverWindow;
+  }
+  return {};
+}
+
 // The Windows reading of the whole command tail: after any spaces, "-" or
 // "/", then a letter of any case, then what that mode takes.
 Invocation parseSaverSwitch(const std::string& tail) {
-  Invocation invocation;
+  Reading reading;
+  Invocation& invocation = reading.invocation;
   std::size_t at = tail.find_first_not_of(' ');
   if (at == std::string::npos) return invocation;  // no switch: the dialog without owner
   if (tail[at] != '-' && tail[at] != '/') return failure("unrecognised argument: " + tail.substr(at));
@@ -395,7 +579,7 @@ Invocation parseSaverSwitch(const std::string& tail) {
   const std::string window = first == std::string::npos ? std::string() : rest.substr(first, last - first + 1);
   switch (letter) {
     case 'c':
-      applyConfigure(invocation, window);
+      applyConfigure(reading, window);
       return invocation;
     case 's':
       invocation.mode = Mode::FullScreen;
@@ -403,7 +587,7 @@ Invocation parseSaverSwitch(const std::string& tail) {
     case 'p':
     case 'l': {
       invocation.mode = Mode::Preview;
-      const std::string error = applyPreview(invocation, window);
+      const std::string error = applyPreview(reading, window);
       return error.empty() ? invocation : failure(error);
     }
     case 'a':
@@ -414,10 +598,81 @@ Invocation parseSaverSwitch(const std::string& tail) {
   }
 }
 
-// The span of the simulated clock a headless run covers, in seconds.
-std::int64_t clockSpan(const Invocation& invocation) {
-  if (invocation.mode == Mode::Record) return invocation.recordSeconds;
-  return invocation.render.frames / invocation.render.framesPerSecond;
+// ---- The text of --help, from the options above.
+
+constexpr std::size_t kHelpColumn = 22;
+constexpr std::size_t kHelpWidth = 79;
+
+// An option as --help heads its line: every spelling of it, with its value.
+std::string helpHeading(const OptionRule& rule) {
+  std::string heading = spelled(rule);
+  if (rule.valueName == nullptr) return heading;
+  if (rule.value == Value::OptionalWindow) return heading + "[:" + rule.valueName + "]";
+  return heading + " " + rule.valueName;
+}
+
+// `text` broken into lines that start at the help column, the first one
+// beside `heading` when the heading leaves room.
+std::string helpEntry(const std::string& heading, const std::string& text) {
+  std::string entry = "  " + heading;
+  std::size_t column = entry.size();
+  if (column + 1 >= kHelpColumn) {
+    entry += "\n";
+    column = 0;
+  }
+  std::size_t start = 0;
+  bool lineHasWords = false;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string nextWord = text.substr(start, end - start);
+    if (lineHasWords && column + 1 + nextWord.size() > kHelpWidth) {
+      entry += "\n";
+      column = 0;
+      lineHasWords = false;
+    }
+    if (!lineHasWords) {
+      entry += std::string(kHelpColumn - column, ' ');
+      column = kHelpColumn;
+    } else {
+      entry += ' ';
+      ++column;
+    }
+    entry += nextWord;
+    column += nextWord.size();
+    lineHasWords = true;
+    start = end + 1;
+  }
+  return entry + "\n";
+}
+
+// The entries of the rows that `wanted` picks, each with the spellings that
+// follow it.
+template <typename Wanted>
+std::string helpSection(Wanted wanted) {
+  std::string section;
+  for (std::size_t index = 0; index < std::size(kOptions); ++index) {
+    const OptionRule& rule = kOptions[index];
+    if (rule.help == nullptr || !wanted(rule)) continue;
+    std::string heading = helpHeading(rule);
+    for (std::size_t next = index + 1; next < std::size(kOptions) && kOptions[next].help == nullptr; ++next) {
+      heading += ", " + helpHeading(kOptions[next]);
+    }
+    std::string text = rule.help;
+    if (rule.selects == kModifier) text += " (with " + modesOf(rule.belongsTo) + ")";
+    section += helpEntry(heading, text);
+  }
+  return section;
+}
+
+std::string buildUsageText() {
+  return "usage: tazuneko [MODE] [OPTION]...\n"
+         "\n"
+         "Modes, one at most; with none, tazuneko opens the settings dialog:\n" +
+         helpSection([](const OptionRule& rule) { return rule.selects != kModifier; }) +
+         "\n"
+         "Options, each with the modes it goes with:\n" +
+         helpSection([](const OptionRule& rule) { return rule.selects == kModifier; });
 }
 
 }  // namespace
@@ -429,114 +684,24 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments, const cha
     for (const std::string& argument : arguments) tail += (tail.empty() ? "" : " ") + argument;
     return parseSaverSwitch(tail);
   }
-
-  Invocation invocation;
-  const OptionRule* modeRule = nullptr;
-  std::string modeWord;
-  std::vector<Word> modifiers;
-  for (std::size_t index = 0; index < arguments.size(); ++index) {
-    const std::string& text = arguments[index];
-    Word word = isOptionWord(text) ? readWord(text) : Word{};
-    if (word.rule == nullptr) return failure(unknownWordMessage(text));
-    const bool nextExists = index + 1 < arguments.size();
-    std::string value = word.suffix;
-    switch (word.rule->value) {
-      case Value::None:
-        break;
-      case Value::Next:
-        if (nextExists) value = arguments[++index];
-        break;
-      case Value::Window:
-        if (!word.hasSuffix && nextExists) value = arguments[++index];
-        break;
-      case Value::OptionalWindow:
-        if (!word.hasSuffix && nextExists && !isOptionWord(arguments[index + 1])) value = arguments[++index];
-        break;
-    }
-    const Mode selects = word.rule->selects;
-    if (selects == Mode::Help || selects == Mode::Version) {
-      Invocation request;
-      request.mode = selects;
-      return request;
-    }
-    const std::string error = word.rule->apply(invocation, value);
-    if (!error.empty()) return failure(error);
-    if (selects == kModifier) {
-      modifiers.push_back(std::move(word));
-      continue;
-    }
-    if (modeRule != nullptr && !modesAgree(modeRule->selects, selects)) {
-      return failure(modeWord + " cannot be used with " + word.shown);
-    }
-    if (modeRule == nullptr || selects != Mode::Root) {
-      modeRule = word.rule;
-      modeWord = word.shown;
-    }
+  std::vector<Word> words;
+  std::string error = readWords(arguments, words);
+  if (!error.empty()) return failure(error);
+  if (!words.empty() && (words.back().rule->selects == Mode::Help || words.back().rule->selects == Mode::Version)) {
+    Invocation request;
+    request.mode = words.back().rule->selects;
+    return request;
   }
-
-  invocation.mode = modeRule != nullptr ? modeRule->selects : Mode::Configure;
-  const std::string chosen = modeRule != nullptr ? modeWord : modeName(Mode::Configure);
-  bool sizeGiven = false;
-  bool scaleGiven = false;
-  for (const Word& word : modifiers) {
-    if ((word.rule->belongsTo & modeBit(invocation.mode)) == 0) {
-      return failure(word.shown + " cannot be used with " + chosen + "; it goes with " +
-                     modesOf(word.rule->belongsTo));
-    }
-    sizeGiven = sizeGiven || word.rule->apply == applySize;
-    scaleGiven = scaleGiven || word.rule->apply == applyScale;
-  }
-  if (invocation.displaySystem == DisplaySystem::Wayland && invocation.ownerWindow != 0) {
-    return failure("--wayland cannot be used with " + chosen + ":WINDOW, whose owner is an X11 window");
-  }
-  if ((modeBit(invocation.mode) & kHeadlessModes) != 0 && !scaleGiven) invocation.scale = 1;
-  if (invocation.mode == Mode::Record && !sizeGiven) {
-    invocation.render.width = kRecordWidth;
-    invocation.render.height = kRecordHeight;
-  }
-  if (invocation.render.clockGiven) {
-    constexpr std::int64_t kLatest = std::numeric_limits<std::time_t>::max();
-    if (invocation.render.clock > kLatest - clockSpan(invocation)) {
-      return failure("--clock " + std::to_string(invocation.render.clock) +
-                     " is too late: the run would end after the last time this system counts, " +
-                     std::to_string(kLatest));
-    }
-  }
-  if (invocation.mode == Mode::Root && screensaverWindow != nullptr && *screensaverWindow != '\0' &&
-      !readWindowId(screensaverWindow, invocation.targetWindow)) {
-    return failure(std::string("XSCREENSAVER_WINDOW is not a window id: ") + screensaverWindow);
-  }
-  return invocation;
+  Reading reading;
+  std::string chosen;
+  error = readMode(words, reading, chosen);
+  if (error.empty()) error = readModeOptions(words, reading, chosen);
+  if (error.empty()) error = fillDefaults(reading, chosen, screensaverWindow);
+  if (!error.empty()) return failure(error);
+  return reading.invocation;
 }
 
 const char* usageText() {
-  return "usage: tazuneko [/s | /c[:WINDOW] | /p WINDOW | /l WINDOW]\n"
-         "       tazuneko --root | --window-id WINDOW | --window\n"
-         "       tazuneko --render N [--size WxH] [--clock T0] [--fps F] [--trace FILE]\n"
-         "                [--frames DIR] [--every K]\n"
-         "       tazuneko --gallery DIR\n"
-         "       tazuneko --record FILE.gif [--seconds S] [--size WxH] [--clock T0]\n"
-         "\n"
-         "  (none)            open the settings dialog\n"
-         "  /c[:WINDOW]       open the settings dialog over WINDOW (or the active window)\n"
-         "  /s                run full screen; a key, a click or a mouse move ends it\n"
-         "  /p WINDOW         run as a preview inside the X11 window WINDOW\n"
-         "  --root            draw on $XSCREENSAVER_WINDOW, or on the root window\n"
-         "  --window-id ID    draw on the window ID (decimal or 0x hex)\n"
-         "  --window          run in an ordinary window\n"
-         "  --render N        compute N frames headless; --trace writes JSON Lines,\n"
-         "                    --frames writes every K-th frame as PNG\n"
-         "  --gallery DIR     write every picture as DIR/emoji-NN.png and DIR/gallery.png\n"
-         "  --record FILE.gif [--seconds S] [--size WxH] [--clock T0]\n"
-         "                    record S seconds (10) of the saver at WxH (640x480) as an\n"
-         "                    animated GIF\n"
-         "  --size WxH        at most 16384 a side and 67108864 pixels (64 Mi) in all\n"
-         "  --order random|turn, --background black|red|green|purple|blue|random,\n"
-         "  --comments, --no-comments\n"
-         "                    override the settings file for this run\n"
-         "  --scale auto|1|2|3|4\n"
-         "                    screen pixels to a pixel of the scene (live: auto, else 1)\n"
-         "  --x11, --wayland  use this window system (/s, --window, the dialog; --x11\n"
-         "                    also --root, --window-id and /p)\n"
-         "  --help, --version\n";
+  static const std::string text = buildUsageText();
+  return text.c_str();
 }

@@ -237,7 +237,57 @@ TEST(CommandLine, HeadlessModesAndTheirOptions) {
       {{"--help", "--bogus"}, nullptr, L, expected(Mode::Help), {}},
       {{"--render", "5", "-help"}, nullptr, L, expected(Mode::Help), {}},
       {{"-version"}, nullptr, L, expected(Mode::Version), {}},
+      {{"-h"}, nullptr, L, expected(Mode::Help), {}},
+      {{"/s", "-h", "--bogus"}, nullptr, L, expected(Mode::Help), {}},
+      {{"--h"}, nullptr, L, kRefused, {"unknown option: --h"}},
+      {{"/h"}, nullptr, L, kRefused, {"unrecognised switch: /h"}},
   });
+}
+
+// A word that names nothing says so, names the option that was likely meant
+// when one is a slip away, and points to --help.
+TEST(CommandLine, UnknownWordsPointToTheNearestOptionAndToHelp) {
+  struct Unknown {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Unknown cases[] = {
+      {{"--windw"}, "unknown option: --windw (did you mean --window?); see tazuneko --help"},
+      {{"-sizes", "1x1"}, "unknown option: -sizes (did you mean --size?); see tazuneko --help"},
+      {{"--render", "1", "--recrod", "a"}, "unknown option: --recrod (did you mean --record?); see tazuneko --help"},
+      {{"--backgruond", "red"}, "unknown option: --backgruond (did you mean --background?); see tazuneko --help"},
+      {{"--nocomments"}, "unknown option: --nocomments (did you mean --no-comments?); see tazuneko --help"},
+      {{"--wayland-"}, "unknown option: --wayland- (did you mean --wayland?); see tazuneko --help"},
+      {{"--frobnicate"}, "unknown option: --frobnicate; see tazuneko --help"},
+      {{"--q"}, "unknown option: --q; see tazuneko --help"},
+      {{"--wd"}, "unknown option: --wd; see tazuneko --help"},
+      {{"/x"}, "unrecognised switch: /x; see tazuneko --help"},
+      {{"/s", "extra"}, "unrecognised argument: extra; see tazuneko --help"},
+  };
+  for (const Unknown& c : cases) {
+    const Invocation actual = parseCommandLine(c.arguments, nullptr);
+    EXPECT_EQ(actual.mode, Mode::Error) << joined(c.arguments);
+    EXPECT_EQ(actual.error, c.message) << joined(c.arguments);
+  }
+}
+
+// --help names every option the command line takes, in lines that fit a
+// terminal of 80 columns.
+TEST(CommandLine, HelpNamesEveryOptionWithinEightyColumns) {
+  const std::string usage = usageText();
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+  for (const char* option : {"/c[:WINDOW]", "/s", "/p WINDOW", "/l WINDOW", "/a[:WINDOW]", "--root", "--window-id ID",
+                             "--window ", "--render N", "--gallery DIR", "--record FILE.gif", "-h, --help",
+                             "--version", "--size WxH", "--clock T0", "--fps F", "--trace FILE", "--frames DIR",
+                             "--every K", "--seconds S", "--order random|turn", "--background black|", "--comments",
+                             "--no-comments", "--scale auto|1|2|3|4", "--x11", "--wayland"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+  // Each option says which modes it goes with.
+  EXPECT_NE(usage.find("--fps F             frames per second of the simulated clock (11) (with\n"
+                       "                      --render)"),
+            std::string::npos);
 }
 
 TEST(CommandLine, ModesThatConflictNameBoth) {
@@ -338,7 +388,10 @@ TEST(CommandLine, ScaleAndDisplaySystem) {
   check({
       {{"--window", "--scale", "3"}, nullptr, L, expected(Mode::Window, [](Invocation& i) { i.scale = 3; }), {}},
       {{"/s", "--scale", "auto"}, nullptr, L, expected(Mode::FullScreen), {}},
-      {{"--scale", "2"}, nullptr, L, expected(Mode::Configure, [](Invocation& i) { i.scale = 2; }), {}},
+      // The dialog and /a draw no scene, so a scale there would be dropped.
+      {{"--scale", "2"}, nullptr, L, kRefused, {"--scale", "the settings dialog"}},
+      {{"/c", "--scale", "auto"}, nullptr, L, kRefused, {"--scale", "/c"}},
+      {{"/a", "--scale", "1"}, nullptr, L, kRefused, {"--scale", "/a"}},
       {{"--render", "1", "--scale", "auto"}, nullptr, L,
        expected(Mode::Render,
                 [](Invocation& i) {
@@ -399,6 +452,10 @@ TEST(CommandLine, ScaleAndDisplaySystem) {
       {{"/c:123", "--wayland"}, nullptr, L, kRefused, {"--wayland", "/c:WINDOW"}},
       {{"--render", "1", "--x11"}, nullptr, L, kRefused, {"--x11", "--render"}},
       {{"--gallery", "g", "--wayland"}, nullptr, L, kRefused, {"--wayland", "--gallery"}},
+      {{"/s", "--x11", "--wayland"}, nullptr, L, kRefused, {"--x11", "--wayland"}},
+      {{"--wayland", "--window", "-x11"}, nullptr, L, kRefused, {"--x11", "--wayland"}},
+      {{"--x11", "--x11", "/s"}, nullptr, L,
+       expected(Mode::FullScreen, [](Invocation& i) { i.displaySystem = DisplaySystem::X11; }), {}},
   });
 }
 

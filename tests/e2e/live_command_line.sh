@@ -45,11 +45,14 @@ done <<CASES
 255 --record x.gif --fps 5
 255 --wayland --root
 255 --scale 5
+255 --scale 2
+255 /s --x11 --wayland
 255 --render 1 --size 16384x16384
 255 --render 11 --clock 9223372036854775807
 0 /a
 0 -A 1234
 0 --help
+0 -h
 0 --version
 CASES
 
