@@ -8,11 +8,9 @@
 
 namespace {
 
-// The colour buttons, each standing for the named background of the same
-// place. OK asks only the first five, in this order: the random button and a
-// colour set with nothing checked both give the random background.
-constexpr int kColourButtonIds[] = {kIdBlack, kIdRed, kIdGreen, kIdPurple, kIdBlue, kIdRandomColour};
-static_assert(std::size(kColourButtonIds) == std::size(kNamedBackgrounds));
+// OK asks only the first five colour buttons, in their order: the random
+// button and a colour set with nothing checked both give the random
+// background.
 constexpr int kAskedColourButtons = 5;
 
 void showSettings(DialogWindow* dialog, const Settings& settings) {

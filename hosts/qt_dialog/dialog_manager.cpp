@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QUrl>
 #include <QWindow>
 
@@ -23,6 +24,7 @@
 #include <memory>
 #include <optional>
 
+#include "hosts/qt_dialog/dialog_language.h"
 #include "hosts/qt_dialog/x11_dialog_window.h"
 
 namespace {
@@ -66,7 +68,7 @@ class WholeRectangleRadioButton : public QRadioButton {
 };
 
 QAbstractButton* makeButton(const DialogControl& control, QWidget* parent) {
-  const QString text = QString::fromUtf8(control.text);
+  const QString text = dialogText(control.text);
   if (control.style & kAutoRadioButton) {
     QAbstractButton* radio;
     if (control.style & kPushLike) {
@@ -164,7 +166,7 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialogTemplate, DialogProc 
     if (control.style & kStartsGroup) radioGroup = nullptr;
     QWidget* widget;
     if (control.style & kGroupBox) {
-      widget = new QGroupBox(QString::fromUtf8(control.text), this);
+      widget = new QGroupBox(dialogText(control.text), this);
       widget->setFocusPolicy(Qt::NoFocus);
       widget->setStyleSheet(QString::fromLatin1(kGroupBoxStyle));
     } else {
@@ -264,7 +266,11 @@ void TemplateDialog::endDialog(int result) {
 }
 
 void TemplateDialog::openDocument(const char* bareName) {
-  const QString path = findDocument(QCoreApplication::applicationDirPath(), bareName);
+  // The document in the dialog's language, or the one named when there is
+  // none in that language.
+  const QByteArray translated = dialogText(bareName).toUtf8();
+  QString path = findDocument(QCoreApplication::applicationDirPath(), translated.constData());
+  if (path.isEmpty()) path = findDocument(QCoreApplication::applicationDirPath(), bareName);
   if (path.isEmpty()) return;
   // The desktop's opener, started on its own with its output thrown away: a
   // document that cannot be opened leaves the dialog silent.
@@ -277,7 +283,7 @@ void TemplateDialog::openDocument(const char* bareName) {
 }
 
 void TemplateDialog::showWarning(const char* text) {
-  QMessageBox box(QMessageBox::Warning, windowTitle(), QString::fromUtf8(text), QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Warning, windowTitle(), dialogWarningText(text), QMessageBox::Ok, this);
   // A window does not take its parent's font by itself; the box speaks the
   // dialog's language in the dialog's font.
   box.setFont(font());
@@ -321,8 +327,19 @@ QString findDocument(const QString& executableFolder, const char* bareName) {
   return {};
 }
 
-int runDialog(const DialogTemplate& dialogTemplate, DialogProc procedure, unsigned long ownerWindowId) {
+int contentWidth(const QAbstractButton& button) {
+  const QFontMetrics metrics(button.font());
+  const int label = button.text().isEmpty() ? button.iconSize().width() : metrics.horizontalAdvance(button.text());
+  if (qobject_cast<const QRadioButton*>(&button) == nullptr) return label;
+  const QStyle* style = button.style();
+  return style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, &button) +
+         style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, &button) + label;
+}
+
+int runDialog(const DialogTemplate& dialogTemplate, DialogProc procedure, unsigned long ownerWindowId,
+              const std::function<void(TemplateDialog&)>& prepare) {
   TemplateDialog dialog(dialogTemplate, procedure);
+  if (prepare) prepare(dialog);
   std::unique_ptr<QWindow> owner;
   if (ownerWindowId != 0) owner.reset(QWindow::fromWinId(static_cast<WId>(ownerWindowId)));
   dialog.winId();

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 #include "platform/dialog.h"
@@ -87,4 +88,10 @@ QString findDocument(const QString& executableFolder, const char* bareName);
 // dialog opens at the template's position in the owner's client area and
 // ends as Cancel does when the owner is destroyed; without an owner the
 // window manager places it.
-int runDialog(const DialogTemplate& dialogTemplate, DialogProc procedure, unsigned long ownerWindowId);
+// `prepare`, when given, finishes the widgets before the dialog is shown.
+int runDialog(const DialogTemplate& dialogTemplate, DialogProc procedure, unsigned long ownerWindowId,
+              const std::function<void(TemplateDialog&)>& prepare = {});
+
+// The width a button's content takes inside its rectangle: a radio
+// button's indicator and the gap after it, then its text or icon.
+int contentWidth(const QAbstractButton& button);
