@@ -177,6 +177,19 @@ if PATH=$scratch/bin:$PATH open_dialog "$config" /c; then
   [ -e "$config/Tazuneko.ini" ] && fail "help wrote the settings"
 fi
 
+# 4b. Under an English locale the dialog keeps its title, and its help button
+# opens the English document beside the Japanese one.
+: >"$scratch/opened"
+if LANG=en_US.UTF-8 LANGUAGE= LC_ALL= LC_MESSAGES= PATH=$scratch/bin:$PATH open_dialog "$config" /c; then
+  click_control 131 131 41 25  # Help
+  wait_until 5 test -s "$scratch/opened"
+  expect_equal "English document handed to xdg-open" "file://${document%.html}.en.html" \
+    "$(cat "$scratch/opened" 2>/dev/null)"
+  xdotool key Escape
+  wait_for_dialog
+  expect_equal "exit code of the English dialog after Escape" 2 "$exit_code"
+fi
+
 # 5. /c:N makes the dialog transient for window N.
 config=$scratch/owner
 mkdir -p "$config"

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
+
+#include <QString>
 
 #include "captions/caption_table.h"
 #include "hosts/qt_text/text_renderer.h"
@@ -38,6 +41,58 @@ TEST(HelpDocumentTest, TheGalleryShowsEveryPictureWithItsCaption) {
   EXPECT_EQ(expected, kEmojiCount);
 }
 
+// The English document names every picture in both languages: the caption
+// as the saver draws it, then its translation.
+TEST(HelpDocumentTest, TheEnglishGalleryNamesEveryPictureInBothLanguages) {
+  const std::string page = readWholeFile(kSourceHelp + "/Tazuneko.en.html");
+  const std::regex figure(
+      "<figure id=\"emoji-(\\d\\d)\">\\s*<img src=\"gallery/emoji-(\\d\\d)\\.png\"[^>]* alt=\"([^\"]*)\">\\s*"
+      "<figcaption><span class=\"name\" lang=\"ja\">([^<]*)</span><span class=\"name-en\">([^<]*)</span>"
+      "<span class=\"comment\" lang=\"ja\">([^<]*)</span><span class=\"comment-en\">([^<]*)</span></figcaption>");
+  int expected = 0;
+  for (auto match = std::sregex_iterator(page.begin(), page.end(), figure); match != std::sregex_iterator();
+       ++match, ++expected) {
+    ASSERT_LT(expected, kEmojiCount);
+    EXPECT_EQ(std::stoi((*match)[1]), expected);
+    EXPECT_EQ(std::stoi((*match)[2]), expected);
+    EXPECT_EQ((*match)[4], utf8(CaptionTable[expected].name));
+    EXPECT_EQ((*match)[6], utf8(CaptionTable[expected].comment));
+    EXPECT_EQ((*match)[3], (*match)[5]) << "the picture's alt text is its English name";
+    const QString name = QString::fromStdString((*match)[5]);
+    const QString comment = QString::fromStdString((*match)[7]);
+    for (const QString& text : {name, comment}) {
+      EXPECT_FALSE(text.trimmed().isEmpty()) << expected;
+      for (const QChar character : text) {
+        EXPECT_LT(character.unicode(), 0x3000) << expected << ": " << text.toStdString() << " is not all English";
+      }
+    }
+  }
+  EXPECT_EQ(expected, kEmojiCount);
+}
+
+// The two documents have the same sections, which the Windows build replaces
+// by id, and the English one speaks English with the dialog's own words.
+TEST(HelpDocumentTest, TheEnglishDocumentHasTheSectionsOfTheJapaneseOne) {
+  const std::regex section("<section id=\"([a-z-]+)\">");
+  const auto ids = [&](const std::string& page) {
+    std::vector<std::string> found;
+    for (auto match = std::sregex_iterator(page.begin(), page.end(), section); match != std::sregex_iterator(); ++match) {
+      found.push_back((*match)[1]);
+    }
+    return found;
+  };
+  const std::string japanese = readWholeFile(kSourceHelp + "/Tazuneko.html");
+  const std::string english = readWholeFile(kSourceHelp + "/Tazuneko.en.html");
+  EXPECT_EQ(ids(english), ids(japanese));
+  EXPECT_NE(english.find("<html lang=\"en\">"), std::string::npos);
+  EXPECT_EQ(english.find("<script"), std::string::npos);
+  EXPECT_FALSE(std::regex_search(english, std::regex("<[^>]*\\son[a-z]+\\s*=|javascript:", std::regex::icase)));
+  for (const char* text : {"Order of the pictures", "Background colour", "Comment on each picture", "In turn", "Random",
+                           "Show", "Hide", "Cancel", "Help", "~/.config/Tazuneko.ini", "MIT License"}) {
+    EXPECT_NE(english.find(text), std::string::npos) << text;
+  }
+}
+
 TEST(HelpDocumentTest, IsJapaneseAndCarriesNoScript) {
   const std::string page = readWholeFile(kSourceHelp + "/Tazuneko.html");
   EXPECT_NE(page.find("<html lang=\"ja\">"), std::string::npos);
@@ -61,12 +116,15 @@ TEST(HelpDocumentTest, GivesTheReadmesXScreenSaverEntry) {
   const size_t end = readme.find("\n```", start + 4);
   ASSERT_NE(end, std::string::npos);
   const std::string entry = readme.substr(start + 4, end - start - 4);
-  const std::string page = readWholeFile(kSourceHelp + "/Tazuneko.html");
-  EXPECT_NE(page.find("<pre><code>" + entry + "</code></pre>"), std::string::npos) << entry;
+  for (const char* document : {"/Tazuneko.html", "/Tazuneko.en.html"}) {
+    const std::string page = readWholeFile(kSourceHelp + document);
+    EXPECT_NE(page.find("<pre><code>" + entry + "</code></pre>"), std::string::npos) << document << entry;
+  }
 }
 
 TEST(HelpDocumentTest, TheBuildPutsTheDocumentAndItsPicturesBesideTheProgram) {
   EXPECT_EQ(readWholeFile(kBuiltHelp + "/Tazuneko.html"), readWholeFile(kSourceHelp + "/Tazuneko.html"));
+  EXPECT_EQ(readWholeFile(kBuiltHelp + "/Tazuneko.en.html"), readWholeFile(kSourceHelp + "/Tazuneko.en.html"));
   EXPECT_EQ(readWholeFile(kBuiltHelp + "/tazuneko.css"), readWholeFile(kSourceHelp + "/tazuneko.css"));
   for (int id = 0; id < kEmojiCount; ++id) {
     const std::string name = std::string("/gallery/emoji-") + (id < 10 ? "0" : "") + std::to_string(id) + ".png";
