@@ -30,6 +30,7 @@ find_program(TAZUNEKO_MAKENSIS makensis)
 if(TAZUNEKO_MAKENSIS)
   list(APPEND package_commands
     COMMAND ${TAZUNEKO_MAKENSIS} -V2 -INPUTCHARSET UTF8 -DVERSION=${PROJECT_VERSION} -DSOURCE=${staging}/Tazuneko
+            -DICON=${generated}/tazuneko.ico "-DCOPYRIGHT=${licence_copyright}"
             -DOUTPUT=${CMAKE_BINARY_DIR}/${package_name}-setup.exe ${CMAKE_SOURCE_DIR}/resources/windows/installer.nsi)
 else()
   message(STATUS "makensis not found (Debian package nsis): the package target makes the ZIP only")

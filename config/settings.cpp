@@ -36,3 +36,18 @@ std::optional<ProfileWriteFailure> writeSettings(const Settings& settings) {
 std::string settingsNotSavedMessage(const ProfileWriteFailure& failure) {
   return "設定を保存できませんでした。\n保存先: " + failure.path + "\n理由: " + failure.reason;
 }
+
+std::string translateMessageLines(const std::string& message,
+                                  const std::function<std::string(const std::string&)>& translate) {
+  std::string translated;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = message.find('\n', start);
+    const std::string line = message.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::size_t colon = line.find(": ");
+    translated += colon == std::string::npos ? translate(line) : translate(line.substr(0, colon + 1)) + line.substr(colon + 1);
+    if (end == std::string::npos) return translated;
+    translated += '\n';
+    start = end + 1;
+  }
+}

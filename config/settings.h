@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -32,4 +33,11 @@ Settings readSettings();
 std::optional<ProfileWriteFailure> writeSettings(const Settings& settings);
 // What the configuration dialog says when OK could not save the settings:
 // that they were not saved, where and why, in the dialog's language (UTF-8).
+// Each line is a text of its own or a label ending in ":" before a value
+// (a path, a reason) that is no text of the dialog's.
 std::string settingsNotSavedMessage(const ProfileWriteFailure& failure);
+
+// `message`, a message built as the one above, with each text and label
+// given to `translate` and every value left as it is.
+std::string translateMessageLines(const std::string& message,
+                                  const std::function<std::string(const std::string&)>& translate);

@@ -1,12 +1,14 @@
 #include "hosts/qt_dialog/dialog_language.h"
 
 #include <QCoreApplication>
-#include <QStringList>
 #include <QTranslator>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
+
+#include "config/settings.h"
 
 namespace {
 
@@ -69,18 +71,8 @@ bool installDialogLanguage(DialogLanguage language) {
 QString dialogText(const char* japanese) { return QCoreApplication::translate(kContext, japanese); }
 
 QString dialogWarningText(const char* japanese) {
-  QStringList lines = QString::fromUtf8(japanese).split(QLatin1Char('\n'));
-  for (QString& line : lines) {
-    const QByteArray whole = line.toUtf8();
-    const QString translated = QCoreApplication::translate(kContext, whole.constData());
-    if (translated != line) {
-      line = translated;
-      continue;
-    }
-    const qsizetype colon = line.indexOf(QLatin1String(": "));
-    if (colon < 0) continue;
-    const QByteArray label = line.left(colon + 1).toUtf8();
-    line = QCoreApplication::translate(kContext, label.constData()) + line.mid(colon + 1);
-  }
-  return lines.join(QLatin1Char('\n'));
+  const std::string translated = translateMessageLines(japanese, [](const std::string& text) {
+    return QCoreApplication::translate(kContext, text.c_str()).toStdString();
+  });
+  return QString::fromStdString(translated);
 }

@@ -27,7 +27,6 @@ bool installDialogLanguage(DialogLanguage language);
 // translation file holds the dialog's texts.
 QString dialogText(const char* japanese);
 
-// A warning of the dialog in the installed language: each line is a text of
-// its own, or a label ending in ":" and what follows it, such as a path,
-// which stays as it is.
+// A warning of the dialog, built as settingsNotSavedMessage builds its
+// message, in the installed language.
 QString dialogWarningText(const char* japanese);

@@ -7,6 +7,7 @@
 
 #include "platform/text.h"
 #include "hosts/win32/dib_section.h"
+#include "hosts/win32/japanese_fonts.h"
 #include "hosts/win32/wide_text.h"
 
 namespace {
@@ -27,7 +28,7 @@ TextCanvas& textCanvas() {
   if (canvas.font == nullptr) {
     canvas.font = CreateFontW(-kTextPixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
-                              FIXED_PITCH | FF_MODERN, L"ＭＳ ゴシック");
+                              FIXED_PITCH | FF_MODERN, japaneseFace(L"ＭＳ ゴシック", true).c_str());
     SelectObject(canvas.section.dc(), canvas.font);
     SetBkMode(canvas.section.dc(), TRANSPARENT);
     SetTextColor(canvas.section.dc(), RGB(255, 255, 255));
