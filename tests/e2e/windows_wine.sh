@@ -178,9 +178,33 @@ for locale in en_US ja_JP; do
   expect_equal "settings after Return under $locale" "[Tazuneko] DSP=1 RGBR=0 RGBG=0 RGBB=0 COMM=0" "$(settings_of "$ini")"
   [ -e "$old_ini" ] && fail "the dialog wrote into the Windows folder under $locale"
 done
-# Every text of the dialog, not only its title, is the same under both.
+# Under the English locale the dialog speaks English, its title aside.
 differing=$(compare -metric AE "$screenshots/dialog-en_US.png" "$screenshots/dialog-ja_JP.png" null: 2>&1)
-expect_equal "pixels of the dialog that differ between the locales" 0 "$differing"
+[ "${differing:-0}" != 0 ] || fail "the dialog under en_US shows the Japanese texts"
+
+# Without the Japanese face the template names, as on an English Windows
+# without its Japanese fonts, the dialog takes an installed Japanese face:
+# here the one the replacement named, so that it reads as with it.
+wine reg delete 'HKCU\Software\Wine\Fonts\Replacements' /f >/dev/null 2>&1
+wineserver -w
+rm -f "$ini"
+xdotool mousemove 1000 700
+if LC_ALL=ja_JP.UTF-8 open_dialog /c; then
+  for _ in $(seq 20); do
+    import -window root -crop "$((WIDTH - 6))x$((HEIGHT - 25))+$client_left+$client_top" +repage \
+      "ppm:$scratch/dialog.ppm"
+    cmp -s "$scratch/dialog.ppm" "$scratch/dialog-no-face.ppm" && break
+    mv "$scratch/dialog.ppm" "$scratch/dialog-no-face.ppm"
+    sleep 0.3
+  done
+  convert "$scratch/dialog-no-face.ppm" "$screenshots/dialog-ja_JP-no-replacement.png"
+  differing=$(compare -metric AE "$screenshots/dialog-ja_JP-no-replacement.png" "$screenshots/dialog-ja_JP.png" null: 2>&1)
+  expect_equal "pixels of the dialog without the font replacement that differ" 0 "$differing"
+  xdotool key Escape
+  wait_exit 5
+fi
+wine regedit /S "$(windows_path "$scratch/fonts.reg")" >/dev/null 2>&1
+wineserver -w
 
 # An old file in the Windows folder is what the dialog shows while the user
 # has no file of their own; OK then makes the user's file and leaves the old
@@ -399,7 +423,7 @@ EOF
 # screen saver alone; its uninstaller takes everything away but the settings.
 zip=$win_build/Tazuneko-$version-win64.zip
 setup=$win_build/Tazuneko-$version-setup.exe
-expected_files="Tazuneko.scr LICENSE.txt README.txt help/Tazuneko.html help/tazuneko.css help/gallery/emoji-00.png help/gallery/emoji-32.png"
+expected_files="Tazuneko.scr LICENSE.txt README.txt help/Tazuneko.html help/Tazuneko.en.html help/tazuneko.css help/gallery/emoji-00.png help/gallery/emoji-32.png"
 for file in $expected_files; do
   unzip -l "$zip" "Tazuneko/$file" >/dev/null 2>&1 || fail "the ZIP has no $file"
 done
@@ -407,6 +431,10 @@ grep -q '%APPDATA%\\Tazuneko\\Tazuneko.ini' "$win_build/hosts/win32/help/Tazunek
   fail "the Windows help document does not name the settings file"
 grep -q -e '~/.config' -e 'xscreensaver' "$win_build/hosts/win32/help/Tazuneko.html" &&
   fail "the Windows help document speaks of the Linux setup"
+grep -q '%APPDATA%\\Tazuneko\\Tazuneko.ini' "$win_build/hosts/win32/help/Tazuneko.en.html" ||
+  fail "the English Windows help document does not name the settings file"
+grep -q -e '~/.config' -e 'xscreensaver' "$win_build/hosts/win32/help/Tazuneko.en.html" &&
+  fail "the English Windows help document speaks of the Linux setup"
 
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tazuneko'
 desktop_key='HKCU\Control Panel\Desktop'
@@ -424,11 +452,14 @@ uninstall() {
   wine "${command//\"/}" /S
   wineserver -w
 }
-wine reg delete "$desktop_key" /v SCRNSAVE.EXE /f >/dev/null 2>&1
+# Another screen saver, switched off, is current before the install.
+wine reg add "$desktop_key" /v SCRNSAVE.EXE /t REG_SZ /d 'C:\windows\system32\other.scr' /f >/dev/null 2>&1
+wine reg add "$desktop_key" /v ScreenSaveActive /t REG_SZ /d 0 /f >/dev/null 2>&1
 rm -rf "$installed"
 
 # Through its pages: the box that makes Tazuneko the current screen saver is
-# ticked by a click, and the uninstall takes the choice back with the files.
+# ticked by a click, and the uninstall puts back the screen saver it replaced,
+# switched off as it was.
 wine "$setup" >/dev/null 2>&1 &
 setup_pid=$!
 stop_at_exit "$setup_pid"
@@ -454,8 +485,11 @@ else
     "$(registry_value "$desktop_key" SCRNSAVE.EXE)"
   expect_equal "screen saver switched on" 1 "$(registry_value "$desktop_key" ScreenSaveActive)"
   uninstall
-  expect_equal "current screen saver after its uninstall" "" "$(registry_value "$desktop_key" SCRNSAVE.EXE)"
+  expect_equal "current screen saver after its uninstall" 'C:\windows\system32\other.scr' \
+    "$(registry_value "$desktop_key" SCRNSAVE.EXE)"
+  expect_equal "screen saver switch after its uninstall" 0 "$(registry_value "$desktop_key" ScreenSaveActive)"
 fi
+wine reg delete "$desktop_key" /v SCRNSAVE.EXE /f >/dev/null 2>&1
 
 # Silently, with the defaults: the same files and entry, the current screen
 # saver left alone.
@@ -471,6 +505,13 @@ expect_equal "uninstall entry's version" "$version" "$(registry_value "$uninstal
 expect_equal "uninstall entry's command" "\"$windows_installed\\Uninstall.exe\"" \
   "$(registry_value "$uninstall_key" UninstallString)"
 expect_equal "current screen saver after a silent install" "" "$(registry_value "$desktop_key" SCRNSAVE.EXE)"
+size=$(registry_value "$uninstall_key" EstimatedSize)
+[ -n "$size" ] && [ $((size)) -gt 100 ] || fail "the uninstall entry's size in KiB: \"$size\""
+python3 - "$setup" <<'VERSION' || fail "the installer carries no version information of its own"
+import sys
+image = open(sys.argv[1], "rb").read()
+sys.exit(0 if all(text.encode("utf-16-le") in image for text in ("ProductName", "Tazuneko installer")) else 1)
+VERSION
 uninstall
 [ -e "$installed" ] && fail "the uninstaller left $(find "$installed" | head -n 3 | tr '\n' ' ')"
 expect_equal "uninstall entry after the uninstall" "" "$(registry_value "$uninstall_key" DisplayName)"

@@ -93,6 +93,28 @@ TEST(HelpDocumentTest, TheEnglishDocumentHasTheSectionsOfTheJapaneseOne) {
   }
 }
 
+// The Windows help names the installer's box in the installer's own words,
+// in each language.
+TEST(HelpDocumentTest, TheWindowsHelpNamesTheInstallersBoxAsTheInstallerDoes) {
+  const std::string installer = readWholeFile(std::string(TAZUNEKO_SOURCE_DIR) + "/resources/windows/installer.nsi");
+  const struct {
+    const char* language;
+    const char* document;
+    const char* opening;
+    const char* closing;
+  } cases[] = {
+      {"LANG_JAPANESE", "/windows.html", "「", "」"},
+      {"LANG_ENGLISH", "/windows.en.html", "\u201c", "\u201d"},
+  };
+  for (const auto& c : cases) {
+    std::smatch label;
+    const std::string pattern = std::string("LangString CurrentSaverSection \\$\\{") + c.language + "\\} \"([^\"]+)\"";
+    ASSERT_TRUE(std::regex_search(installer, label, std::regex(pattern))) << c.language;
+    const std::string page = readWholeFile(kSourceHelp + c.document);
+    EXPECT_NE(page.find(c.opening + label[1].str() + c.closing), std::string::npos) << c.document << ": " << label[1];
+  }
+}
+
 TEST(HelpDocumentTest, IsJapaneseAndCarriesNoScript) {
   const std::string page = readWholeFile(kSourceHelp + "/Tazuneko.html");
   EXPECT_NE(page.find("<html lang=\"ja\">"), std::string::npos);
