@@ -200,6 +200,8 @@ if LC_ALL=ja_JP.UTF-8 open_dialog /c; then
     sleep 0.3
   done
   convert "$scratch/dialog-no-face.ppm" "$screenshots/dialog-ja_JP-no-replacement.png"
+  # With its frame, whose caption shows the title.
+  import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$screenshots/dialog-ja_JP-no-replacement-window.png"
   expect_equal "dialog title without the font replacement" "絵文字Nuvel　Version1.00　" \
     "$(xdotool getwindowname "$window")"
   xdotool key Escape
