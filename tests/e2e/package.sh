@@ -100,14 +100,15 @@ head -1 "$doc/copyright" 2>/dev/null | grep -qx 'Format: https://www.debian.org/
 grep -qx 'License: Expat' "$doc/copyright" || fail "$doc/copyright does not name the licence"
 [[ $(zcat "$doc/changelog.gz" 2>/dev/null | head -1) == "tazuneko ($(dpkg-deb -f "$deb" Version)) "* ]] ||
   fail "$doc/changelog.gz does not begin with the packaged version"
-help=/usr/share/tazuneko/Tazuneko.html
-if [[ -f $help ]]; then
-  while read -r reference; do
-    [[ -f /usr/share/tazuneko/$reference ]] || fail "$help refers to $reference, which is not installed"
-  done < <(grep -o '\(src\|href\)="[^"#:]*"' "$help" | sed 's/^[a-z]*="\(.*\)"$/\1/' | sort -u)
-else
-  fail "$help is not installed"
-fi
+for help in /usr/share/tazuneko/Tazuneko.html /usr/share/tazuneko/Tazuneko.en.html; do
+  if [[ -f $help ]]; then
+    while read -r reference; do
+      [[ -f /usr/share/tazuneko/$reference ]] || fail "$help refers to $reference, which is not installed"
+    done < <(grep -o '\(src\|href\)="[^"#:]*"' "$help" | sed 's/^[a-z]*="\(.*\)"$/\1/' | sort -u)
+  else
+    fail "$help is not installed"
+  fi
+done
 while read -r path; do
   grep -qx "$path" "$work/list" || fail "dpkg -L does not list $path"
 done <"$work/payload"
