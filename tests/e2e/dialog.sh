@@ -177,10 +177,23 @@ if PATH=$scratch/bin:$PATH open_dialog "$config" /c; then
   [ -e "$config/Tazuneko.ini" ] && fail "help wrote the settings"
 fi
 
-# 4b. Under an English locale the dialog keeps its title, and its help button
+# The number of pixels of a colour in a control's rectangle on the screen.
+pixels_of_colour() {  # colour x y width height
+  import -window root "$scratch/screen.png"
+  local px py pw ph
+  px=$(screen_x "$2"); py=$(screen_y "$3")
+  pw=$(( ($4 * unit_x + 2) / 4 )); ph=$(( ($5 * unit_y + 4) / 8 ))
+  convert "$scratch/screen.png" -crop "${pw}x${ph}+${px}+${py}" +repage -fill white +opaque "$1" -fill black \
+    -opaque "$1" -negate -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# 4b. Under an English locale the dialog keeps its title; the red button,
+# too narrow for its English name, shows its colour; and the help button
 # opens the English document beside the Japanese one.
 : >"$scratch/opened"
 if LANG=en_US.UTF-8 LANGUAGE= LC_ALL= LC_MESSAGES= PATH=$scratch/bin:$PATH open_dialog "$config" /c; then
+  red=$(pixels_of_colour '#FF0000' 14 74 21 10)
+  [ "${red:-0}" -ge 9 ] || fail "the English dialog's red button shows $red red pixels"
   click_control 131 131 41 25  # Help
   wait_until 5 test -s "$scratch/opened"
   expect_equal "English document handed to xdg-open" "file://${document%.html}.en.html" \
