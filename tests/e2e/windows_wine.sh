@@ -481,6 +481,7 @@ else
   sleep 0.5
   xdotool key Return                                      # the components: next
   sleep 1
+  import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$screenshots/installer-folder.png"
   xdotool key Return                                      # the folder: install
   sleep 3
   xdotool key Return                                      # done: close
