@@ -8,9 +8,10 @@
 
 namespace {
 
-// OK asks only the first five colour buttons, in their order: the random
-// button and a colour set with nothing checked both give the random
-// background.
+// OK asks the first five colour buttons in their order, and the random
+// button only when none of them is checked. With no button checked at all,
+// as when the file holds a colour of its own, OK keeps the stored colour as
+// it is.
 constexpr int kAskedColourButtons = 5;
 
 void showSettings(DialogWindow* dialog, const Settings& settings) {
@@ -26,11 +27,16 @@ void showSettings(DialogWindow* dialog, const Settings& settings) {
 Settings chosenSettings(DialogWindow* dialog) {
   Settings settings;
   settings.pattern = isDlgButtonChecked(dialog, kIdRandomOrder) == 1 ? 1 : 0;
-  settings.background = kRandomBackground;
+  bool named = false;
   for (int i = 0; i < kAskedColourButtons; ++i) {
     if (isDlgButtonChecked(dialog, kColourButtonIds[i]) == 1) {
       settings.background = kNamedBackgrounds[i].colour;
+      named = true;
     }
+  }
+  if (!named) {
+    settings.background =
+        isDlgButtonChecked(dialog, kIdRandomColour) == 1 ? kRandomBackground : readSettings().background;
   }
   settings.showComments = isDlgButtonChecked(dialog, kIdShowComments) == 1 ? 1 : 0;
   return settings;

@@ -94,11 +94,13 @@ const OpeningCase kOpeningCases[] = {
     {"Blue", "[Tazuneko]\nRGBB=255\n", {kIdRandomOrder, kIdBlue, kIdHideComments}, {1, {0, 0, 255}, 0}},
     {"RandomColour", "[Tazuneko]\nRGBR=128\nRGBG=128\nRGBB=128\n",
      {kIdRandomOrder, kIdRandomColour, kIdHideComments}, {1, {128, 128, 128}, 0}},
+    // A colour no button stands for is shown with no colour checked, and OK
+    // keeps it as it is rather than turning the background random.
     {"BrightGreenMatchesNoButton", "[Tazuneko]\nRGBG=255\n", {kIdRandomOrder, kIdHideComments},
-     {1, {128, 128, 128}, 0}},
-    {"RedOf128IsNoButton", "[Tazuneko]\nRGBR=128\n", {kIdRandomOrder, kIdHideComments}, {1, {128, 128, 128}, 0}},
-    {"HandEditedColour", "[Tazuneko]\nRGBR=10\nRGBG=20\nRGBB=30\n", {kIdRandomOrder, kIdHideComments},
-     {1, {128, 128, 128}, 0}},
+     {1, {0, 255, 0}, 0}},
+    {"RedOf128IsNoButton", "[Tazuneko]\nRGBR=128\n", {kIdRandomOrder, kIdHideComments}, {1, {128, 0, 0}, 0}},
+    {"HandEditedColour", "[Tazuneko]\nRGBR=40\nRGBG=90\nRGBB=160\n", {kIdRandomOrder, kIdHideComments},
+     {1, {40, 90, 160}, 0}},
     {"PatternTwoIsInTurn", "[Tazuneko]\nDSP=2\n", {kIdInTurn, kIdBlack, kIdHideComments}, {0, {0, 0, 0}, 0}},
     {"CommentsTwoAreOff", "[Tazuneko]\nCOMM=2\n", {kIdRandomOrder, kIdBlack, kIdHideComments}, {1, {0, 0, 0}, 0}},
 };
@@ -149,19 +151,30 @@ TEST_F(ConfigureDialogTest, OkThatCannotSaveSaysWhereAndWhy) {
   EXPECT_TRUE(dialog.warnings.empty());
 }
 
-TEST_F(ConfigureDialogTest, ChoosingTheRandomColourWritesGrey) {
+TEST_F(ConfigureDialogTest, ChoosingTheRandomColourOverAHandEditedOneWritesGrey) {
+  writeWholeFile(path, "[Tazuneko]\nRGBR=40\nRGBG=90\nRGBB=160\n");
   open();
   choose(kIdRandomColour, kColourButtons);
   command(kIdOk);
   EXPECT_EQ(readSettings().background, (Colour{128, 128, 128}));
 }
 
-TEST_F(ConfigureDialogTest, OkAsksTheFiveColoursInOrderAndNeverTheRandomOne) {
+// The random button is asked only when none of the five colours is checked.
+TEST_F(ConfigureDialogTest, OkAsksTheFiveColoursInOrderThenTheRandomOneIfNeeded) {
+  const std::vector<int> fiveColours = {kIdRandomOrder, kIdBlack, kIdRed, kIdGreen, kIdPurple, kIdBlue};
   open();
   dialog.asked.clear();
   command(kIdOk);
-  EXPECT_EQ(dialog.asked, (std::vector<int>{kIdRandomOrder, kIdBlack, kIdRed, kIdGreen, kIdPurple, kIdBlue,
-                                            kIdShowComments}));
+  std::vector<int> expected = fiveColours;
+  expected.push_back(kIdShowComments);
+  EXPECT_EQ(dialog.asked, expected);
+
+  choose(kIdRandomColour, kColourButtons);
+  dialog.asked.clear();
+  command(kIdOk);
+  expected = fiveColours;
+  expected.insert(expected.end(), {kIdRandomColour, kIdShowComments});
+  EXPECT_EQ(dialog.asked, expected);
 }
 
 TEST_F(ConfigureDialogTest, CancelWritesNothingAfterChanges) {
