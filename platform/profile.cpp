@@ -15,6 +15,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/file_writing.h"
+
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -25,7 +27,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kTempMarker = ".tmp.";
 constexpr std::size_t kTempSuffixLength = 6;
 constexpr int kTempAttempts = 5;
-constexpr int kMaxSymlinkHops = 40;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -131,8 +132,8 @@ const std::string kTooLarge = "it is larger than the " + std::to_string(kProfile
 // why. The file is opened without blocking so that a FIFO in its place
 // cannot hang the reader.
 ReadResult readProfileFile(const std::string& path, std::string& text, mode_t& mode, std::string& why) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd.valid()) {
     // A folder on the way that is no folder means there is no such file;
     // the write then says which folder it cannot write.
     const bool missing = errno == ENOENT || errno == ENOTDIR;
@@ -140,10 +141,9 @@ ReadResult readProfileFile(const std::string& path, std::string& text, mode_t& m
     return missing ? ReadResult::Missing : ReadResult::Unusable;
   }
   struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+  if (fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
       static_cast<std::uint64_t>(status.st_size) > kProfileSizeLimit) {
     why = !S_ISREG(status.st_mode) ? "it is not a regular file" : kTooLarge;
-    close(fd);
     return ReadResult::Unusable;
   }
   mode = status.st_mode & 07777;
@@ -157,17 +157,15 @@ ReadResult readProfileFile(const std::string& path, std::string& text, mode_t& m
       if (text.size() > kProfileSizeLimit) break;
       text.resize(std::min(text.size() * 2, kProfileSizeLimit + 1), '\0');
     }
-    const ssize_t got = read(fd, text.data() + length, text.size() - length);
+    const ssize_t got = read(fd.get(), text.data() + length, text.size() - length);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       why = std::strerror(errno);
-      close(fd);
       return ReadResult::Unusable;
     }
     if (got == 0) break;
     length += static_cast<std::size_t>(got);
   }
-  close(fd);
   text.resize(length);
   if (length > kProfileSizeLimit) {
     why = kTooLarge;
@@ -201,13 +199,12 @@ void removeDeadWritersFiles(const std::string& folder, const std::string& base) 
     if (!std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
       continue;
     }
-    const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) continue;
+    const UniqueFd fd(openat(dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid()) continue;
     struct stat status {};
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) && flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
       unlinkat(dirfd(dir), entry->d_name, 0);
     }
-    close(fd);
   }
   closedir(dir);
 }
@@ -215,35 +212,20 @@ void removeDeadWritersFiles(const std::string& folder, const std::string& base) 
 // Makes and locks a temporary file beside `path`. A writer that was removing
 // dead writers' files may have taken the new file for one of them before it
 // was locked; the file is then made again.
-int makeLockedTemporary(const std::string& path, std::string& tempPath) {
+UniqueFd makeLockedTemporary(const std::string& path, std::string& tempPath) {
   for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
     tempPath = path + std::string(kTempMarker) + std::string(kTempSuffixLength, 'X');
-    const int fd = mkostemp(tempPath.data(), O_CLOEXEC);
-    if (fd < 0) return -1;
+    UniqueFd fd(mkostemp(tempPath.data(), O_CLOEXEC));
+    if (!fd.valid()) return fd;
     struct stat opened {};
     struct stat named {};
-    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &opened) == 0 && stat(tempPath.c_str(), &named) == 0 &&
+    if (flock(fd.get(), LOCK_EX) == 0 && fstat(fd.get(), &opened) == 0 && stat(tempPath.c_str(), &named) == 0 &&
         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
       return fd;
     }
-    close(fd);
   }
   errno = EAGAIN;
-  return -1;
-}
-
-bool writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return false;
-    if (written == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
+  return UniqueFd();
 }
 
 // Replaces the file at `path` with `text`: a new file beside it, written and
@@ -255,25 +237,17 @@ std::optional<std::string> replaceFile(const std::string& path, std::string_view
   const std::string base = path.substr(path.rfind('/') + 1);
   removeDeadWritersFiles(folder, base);
   std::string tempPath;
-  const int fd = makeLockedTemporary(path, tempPath);
-  if (fd < 0) return "the folder " + folder + " cannot be written: " + std::strerror(errno);
-  bool written = fchmod(fd, mode) == 0 && writeAll(fd, text) && fsync(fd) == 0;
-  int error = written ? 0 : errno;
+  UniqueFd fd = makeLockedTemporary(path, tempPath);
+  if (!fd.valid()) return "the folder " + folder + " cannot be written: " + std::strerror(errno);
   // The rename comes before the close, so that the file is never without
   // its writer's lock while it has the temporary name.
-  if (written && rename(tempPath.c_str(), path.c_str()) != 0) {
-    written = false;
-    error = errno;
-  }
-  close(fd);
+  const bool written =
+      fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), text) && renameIntoPlace(fd.get(), tempPath, path);
+  const int error = errno;
+  fd.reset();
   if (!written) {
     unlink(tempPath.c_str());
     return std::strerror(error);
-  }
-  const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd >= 0) {
-    fsync(folderFd);
-    close(folderFd);
   }
   return std::nullopt;
 }
@@ -291,24 +265,6 @@ bool isWritable(std::string_view section, const ProfileKeyValue& pair) {
 }
 
 }  // namespace
-
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::optional<std::string> replacementTarget(std::string path) {
-  for (int hop = 0; hop < kMaxSymlinkHops; ++hop) {
-    char target[PATH_MAX];
-    const ssize_t length = readlink(path.c_str(), target, sizeof target);
-    if (length < 0) return path;
-    if (static_cast<std::size_t>(length) == sizeof target) return std::nullopt;
-    const std::string link(target, static_cast<std::size_t>(length));
-    path = link.starts_with('/') ? link : folderOf(path) + "/" + link;
-  }
-  return std::nullopt;
-}
 
 std::string profileFolder() {
   const char* configHome = std::getenv("XDG_CONFIG_HOME");
@@ -393,17 +349,16 @@ std::optional<ProfileWriteFailure> writePrivateProfileStrings(const char* sectio
   if (path.empty()) {
     return ProfileWriteFailure{fileName, "there is no settings folder: neither XDG_CONFIG_HOME nor HOME names one"};
   }
-  const std::optional<std::string> target = replacementTarget(path);
-  if (!target) return ProfileWriteFailure{path, std::strerror(ELOOP)};
+  std::string refusal;
+  const std::optional<std::string> target = replacementTarget(path, refusal);
+  if (!target) return ProfileWriteFailure{path, refusal};
   createFolders(folderOf(*target));
   std::string text;
   mode_t mode = 0600;
   std::string why;
   const ReadResult read = readProfileFile(*target, text, mode, why);
   if (read == ReadResult::Unusable) return ProfileWriteFailure{*target, why};
-  // A file its owner made read-only stays as it is, whoever runs the
-  // program; the folder's permissions alone would let it be replaced.
-  if (read == ReadResult::Read && ((mode & 0222) == 0 || access(target->c_str(), W_OK) != 0)) {
+  if (read == ReadResult::Read && !mayReplace(*target, mode)) {
     return ProfileWriteFailure{*target, std::strerror(EACCES)};
   }
   for (std::size_t i = 0; i < count; ++i) text = setProfileKey(text, section, pairs[i].key, pairs[i].value);

@@ -33,15 +33,6 @@ std::string profileFolder();
 // The path of the profile file `fileName`, or empty when it has none.
 std::string profilePath(const char* fileName);
 
-// The folder that holds `path`: "." for a bare name, "/" for a name at the
-// root.
-std::string folderOf(const std::string& path);
-
-// The file a replacement of `path` must replace: the end of its chain of
-// symbolic links, so that a linked file keeps its link. None for a chain that
-// does not end.
-std::optional<std::string> replacementTarget(std::string path);
-
 // The leading decimal integer of `text` with an optional sign, clamped to the
 // 32-bit range; 0 when the text starts with no digit.
 std::int32_t parseProfileInt(std::string_view text);

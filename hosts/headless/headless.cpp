@@ -1,5 +1,7 @@
 #include "hosts/headless/headless.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -71,12 +73,56 @@ bool writePng(const Bitmap& bitmap, const std::string& path, int scale, std::str
                          error);
 }
 
+namespace {
+
+// The trace, written through a stream over an OutputFile so that the file
+// named keeps its old content until the whole trace is written.
+class TraceFile {
+ public:
+  bool open(const std::string& path) {
+    if (!output_.open(path)) return fail(output_.error());
+    UniqueFd handed(dup(output_.descriptor()));
+    if (handed.valid()) stream_.reset(fdopen(handed.get(), "w"));
+    if (!stream_) return fail(std::strerror(errno));
+    handed.release();
+    return true;
+  }
+  std::FILE* stream() const { return stream_.get(); }
+  // Whether every line so far went out; the first failure is kept with the
+  // system's reason, which errno holds right after the failed write.
+  bool healthy() {
+    if (error_.empty() && std::ferror(stream_.get())) error_ = std::strerror(errno);
+    return error_.empty();
+  }
+  bool finish() {
+    if (!healthy()) return false;
+    const int closed = std::fclose(stream_.release());
+    if (closed != 0) return fail(std::strerror(errno));
+    if (!output_.finish()) return fail(output_.error());
+    return true;
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool fail(const std::string& reason) {
+    error_ = reason;
+    return false;
+  }
+
+  OutputFile output_;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream_{nullptr, std::fclose};
+  std::string error_;
+};
+
+}  // namespace
+
 int runHeadless(const RenderOptions& options, WindowProc procedure) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, std::fclose);
+  std::unique_ptr<TraceFile> trace;
   if (!options.tracePath.empty()) {
-    trace.reset(std::fopen(options.tracePath.c_str(), "w"));
-    if (!trace) {
-      std::fprintf(stderr, "tazuneko: cannot write the trace %s: %s\n", options.tracePath.c_str(), std::strerror(errno));
+    trace = std::make_unique<TraceFile>();
+    if (!trace->open(options.tracePath)) {
+      std::fprintf(stderr, "tazuneko: cannot write the trace %s: %s\n", options.tracePath.c_str(),
+                   trace->error().c_str());
       return 1;
     }
   }
@@ -88,7 +134,10 @@ int runHeadless(const RenderOptions& options, WindowProc procedure) {
   }
   int result = 0;
   runOffscreenWindow(options, procedure, [&](long frame, const OffscreenWindowHost& host, Window& window) {
-    if (trace) writeTraceLine(trace.get(), frame, host.clockOfLastPaint(), *sceneOf(&window));
+    if (trace) {
+      writeTraceLine(trace->stream(), frame, host.clockOfLastPaint(), *sceneOf(&window));
+      if (!trace->healthy()) return false;
+    }
     if (!options.framesFolder.empty() && frame % options.every == 0) {
       char name[32];
       std::snprintf(name, sizeof name, "/frame-%06ld.png", frame);
@@ -101,8 +150,9 @@ int runHeadless(const RenderOptions& options, WindowProc procedure) {
     }
     return true;
   });
-  if (trace && std::fflush(trace.get()) != 0) {
-    std::fprintf(stderr, "tazuneko: cannot write the trace %s\n", options.tracePath.c_str());
+  if (trace && result == 0 && !trace->finish()) {
+    std::fprintf(stderr, "tazuneko: cannot write the trace %s: %s\n", options.tracePath.c_str(),
+                 trace->error().c_str());
     result = 1;
   }
   return result;

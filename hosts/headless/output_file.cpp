@@ -8,11 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <optional>
-
-#include "platform/profile.h"
 
 namespace {
 
@@ -22,47 +19,66 @@ constexpr int kTemporarySlots = 4;
 char temporaryNames[kTemporarySlots][PATH_MAX];
 std::atomic<bool> slotInUse[kTemporarySlots];
 
-// Removes every temporary file still in use, then ends the program by the
-// signal's own default action, so that its parent sees how it ended.
-void removeTemporariesAndEnd(int number) {
-  for (int slot = 0; slot < kTemporarySlots; ++slot) {
-    if (slotInUse[slot].load()) unlink(temporaryNames[slot]);
-  }
+// The signals whose default action ends the program and that a handler may
+// catch, besides the real-time ones. SIGXFSZ is not among them: it is
+// ignored, so that a write past the file-size limit fails with EFBIG and the
+// program says so.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,
+    SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+// Removes the temporary files, then ends the program by the signal's own
+// default action, so that its parent sees how it ended.
+void removePendingOutputsAndEnd(int number) {
+  removePendingOutputs();
   signal(number, SIG_DFL);
   raise(number);
 }
 
-// The signals that end a run, and the set of them.
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// A run asked to end by SIGINT, SIGTERM or SIGHUP always ends, even one
+// started in the background, for which the shell ignores SIGINT. Any other
+// signal the program was started with ignored stays ignored: an ignored
+// SIGPIPE, for one, makes a closed pipe a write error that the run reports.
+bool alwaysEnds(int number) { return number == SIGINT || number == SIGTERM || number == SIGHUP; }
 
-sigset_t endSignalSet() {
-  sigset_t ending;
-  sigemptyset(&ending);
-  for (int number : kEndSignals) sigaddset(&ending, number);
-  return ending;
+void catchSignal(int number) {
+  struct sigaction current {};
+  if (sigaction(number, nullptr, &current) != 0) return;
+  if (current.sa_handler != SIG_DFL && !alwaysEnds(number)) return;
+  struct sigaction action {};
+  action.sa_handler = removePendingOutputsAndEnd;
+  sigfillset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
 }
 
 void installSignalCleanup() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  struct sigaction action {};
-  action.sa_handler = removeTemporariesAndEnd;
-  action.sa_mask = endSignalSet();
-  for (int number : kEndSignals) sigaction(number, &action, nullptr);
+  for (int number : kEndingSignals) catchSignal(number);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) catchSignal(number);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
-// Blocks the ending signals while a temporary file is made and listed, so
-// that none can end the program between the two.
-class EndSignalsBlocked {
+// Blocks every signal while a temporary file is made and listed, so that
+// none can end the program between the two.
+class SignalsBlocked {
  public:
-  EndSignalsBlocked() {
-    const sigset_t ending = endSignalSet();
-    sigprocmask(SIG_BLOCK, &ending, &saved_);
+  SignalsBlocked() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &saved_);
   }
-  ~EndSignalsBlocked() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  EndSignalsBlocked(const EndSignalsBlocked&) = delete;
-  EndSignalsBlocked& operator=(const EndSignalsBlocked&) = delete;
+  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
 
  private:
   sigset_t saved_;
@@ -72,6 +88,12 @@ std::string systemError(int number) { return std::strerror(number); }
 
 }  // namespace
 
+void removePendingOutputs() {
+  for (int slot = 0; slot < kTemporarySlots; ++slot) {
+    if (slotInUse[slot].load()) unlink(temporaryNames[slot]);
+  }
+}
+
 OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::open(const std::string& path) {
@@ -80,18 +102,20 @@ bool OutputFile::open(const std::string& path) {
   if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
     // A device, FIFO or terminal takes the bytes as they come; there is
     // nothing to rename into its place.
-    fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) return fail(systemError(errno));
+    fd_.reset(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (!fd_.valid()) return fail(systemError(errno));
     return true;
   }
-  const std::optional<std::string> target = replacementTarget(path);
-  if (!target) return fail("its symbolic links do not end in a file");
+  std::string refusal;
+  const std::optional<std::string> target = replacementTarget(path, refusal);
+  if (!target) return fail(refusal);
   target_ = *target;
   const std::string folder = folderOf(target_);
   // An existing file keeps its mode; a new one gets the usual mode of a new file.
   mode_t mode = 0;
   if (stat(target_.c_str(), &status) == 0) {
     mode = status.st_mode & 07777;
+    if (!mayReplace(target_, mode)) return fail("the file " + target_ + " may not be written: " + systemError(EACCES));
   } else {
     mode = umask(0);
     umask(mode);
@@ -99,37 +123,26 @@ bool OutputFile::open(const std::string& path) {
   }
   std::string name = target_ + ".XXXXXX";
   if (name.size() >= PATH_MAX) return fail(systemError(ENAMETOOLONG));
-  EndSignalsBlocked blocked;
+  SignalsBlocked blocked;
   int slot = 0;
   while (slot < kTemporarySlots && slotInUse[slot].load()) ++slot;
   if (slot == kTemporarySlots) return fail("too many files are being written at once");
-  fd_ = mkostemp(name.data(), O_CLOEXEC);
-  if (fd_ < 0) return fail("the folder " + folder + " cannot be written: " + systemError(errno));
+  fd_.reset(mkostemp(name.data(), O_CLOEXEC));
+  if (!fd_.valid()) return fail("the folder " + folder + " cannot be written: " + systemError(errno));
   std::memcpy(temporaryNames[slot], name.c_str(), name.size() + 1);
   slotInUse[slot].store(true);
   slot_ = slot;
   temporary_ = name;
-  if (fchmod(fd_, mode) != 0) return fail(systemError(errno));
+  if (fchmod(fd_.get(), mode) != 0) return fail(systemError(errno));
   return true;
 }
 
-void OutputFile::descriptorClosed(bool succeeded) {
-  fd_ = -1;
-  closeFailed_ = !succeeded;
-}
-
 bool OutputFile::finish() {
-  if (fd_ >= 0) {
-    const int closed = close(fd_);
-    fd_ = -1;
-    if (closed != 0) return fail(systemError(errno));
-  }
-  if (closeFailed_) return fail("the last bytes could not be written");
-  if (temporary_.empty()) return true;
-  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(systemError(errno));
-  slotInUse[slot_].store(false);
+  if (!temporary_.empty() && !renameIntoPlace(fd_.get(), temporary_, target_)) return fail(systemError(errno));
+  if (slot_ >= 0) slotInUse[slot_].store(false);
   slot_ = -1;
   temporary_.clear();
+  if (!fd_.close()) return fail(systemError(errno));
   return true;
 }
 
@@ -140,8 +153,7 @@ bool OutputFile::fail(const std::string& reason) {
 }
 
 void OutputFile::discard() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  fd_.reset();
   if (!temporary_.empty()) unlink(temporary_.c_str());
   if (slot_ >= 0) slotInUse[slot_].store(false);
   slot_ = -1;
@@ -154,14 +166,9 @@ bool writeOutputFile(const std::string& path, std::string_view bytes, std::strin
     error = file.error();
     return false;
   }
-  while (!bytes.empty()) {
-    const ssize_t written = write(file.descriptor(), bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      error = systemError(written < 0 ? errno : ENOSPC);
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+  if (!writeAll(file.descriptor(), bytes)) {
+    error = systemError(errno);
+    return false;
   }
   if (!file.finish()) {
     error = file.error();

@@ -1,5 +1,7 @@
 #include "hosts/headless/recording.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -40,16 +42,19 @@ class GifWriter {
   GifWriter& operator=(const GifWriter&) = delete;
   explicit GifWriter(const std::string& path) : path_(path) {}
   ~GifWriter() {
-    if (gif_ == nullptr) return;
-    EGifCloseFile(gif_, nullptr);
-    output_.descriptorClosed(false);
+    if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
   }
 
   bool open(int width, int height) {
     if (!output_.open(path_)) return fail(output_.error().c_str());
+    // The GIF library closes the descriptor it writes through; the output
+    // keeps its own open to sync the file before putting it in place.
+    UniqueFd handed(dup(output_.descriptor()));
+    if (!handed.valid()) return fail(std::strerror(errno));
     int error = 0;
-    gif_ = EGifOpenFileHandle(output_.descriptor(), &error);
+    gif_ = EGifOpenFileHandle(handed.get(), &error);
     if (gif_ == nullptr) return fail(GifErrorString(error));
+    handed.release();
     EGifSetGifVersion(gif_, true);
     if (EGifPutScreenDesc(gif_, width, height, 8, 0, nullptr) == GIF_ERROR) return failGif();
     // The recording loops for ever.
@@ -92,10 +97,9 @@ class GifWriter {
 
   bool finish() {
     int error = 0;
-    // Closing the GIF writes its last bytes and closes the descriptor.
+    // Closing the GIF writes its last bytes and closes its descriptor.
     const int closed = EGifCloseFile(gif_, &error);
     gif_ = nullptr;
-    output_.descriptorClosed(closed != GIF_ERROR);
     if (closed == GIF_ERROR) return failGif(error);
     if (!output_.finish()) return fail(output_.error().c_str());
     return true;
@@ -108,10 +112,13 @@ class GifWriter {
     error_ = reason != nullptr ? reason : "unknown error";
     return false;
   }
-  // A failed write says why in errno; giflib's own text would not.
+  // A failed write says why in errno; giflib's own text would only guess
+  // (it calls every failed write of image data a full disk).
   bool failGif(int error) {
-    const bool systemFailure = error == E_GIF_ERR_WRITE_FAILED || error == E_GIF_ERR_CLOSE_FAILED;
-    return fail(systemFailure ? std::strerror(errno) : GifErrorString(error));
+    const int reason = errno;
+    const bool systemFailure =
+        error == E_GIF_ERR_WRITE_FAILED || error == E_GIF_ERR_CLOSE_FAILED || error == E_GIF_ERR_DISK_IS_FULL;
+    return fail(systemFailure && reason != 0 ? std::strerror(reason) : GifErrorString(error));
   }
   bool failGif() { return failGif(gif_->Error); }
 
