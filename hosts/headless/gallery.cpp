@@ -70,5 +70,9 @@ int writeGallery(const std::string& folder, int scale) {
     result = 1;
   }
   releaseGlyphSet(*scene);
+  if (result == 0) {
+    std::fprintf(stderr, "tazuneko: wrote %s (emoji-00.png to emoji-%02d.png and gallery.png, scale %d)\n",
+                 folder.c_str(), kEmojiCount - 1, scale);
+  }
   return result;
 }

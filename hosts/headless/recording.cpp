@@ -168,12 +168,23 @@ int recordGif(const std::string& path, int seconds, RenderOptions options, Windo
     std::fprintf(stderr, "tazuneko: cannot write the recording %s: %s\n", path.c_str(), writer.error().c_str());
     return 1;
   }
+  // On a terminal the progress line is rewritten in place after every
+  // frame; a log or a pipe gets only the line the recording ended on.
+  const bool onTerminal = isatty(STDERR_FILENO) == 1;
+  long framesRecorded = 0;
   const bool recorded =
       runOffscreenWindow(options, procedure, [&](long frame, const OffscreenWindowHost& host, Window&) {
         if (!writer.addFrame(*host.pixels())) return false;
-        std::fprintf(stderr, "\rtazuneko: recording %s: frame %ld of %ld", path.c_str(), frame + 1, options.frames);
+        framesRecorded = frame + 1;
+        if (onTerminal) {
+          std::fprintf(stderr, "\rtazuneko: recording %s: frame %ld of %ld", path.c_str(), framesRecorded,
+                       options.frames);
+        }
         return true;
       });
+  if (!onTerminal) {
+    std::fprintf(stderr, "tazuneko: recording %s: frame %ld of %ld", path.c_str(), framesRecorded, options.frames);
+  }
   std::fputc('\n', stderr);
   if (!recorded || !writer.finish()) {
     std::fprintf(stderr, "tazuneko: cannot write the recording %s: %s\n", path.c_str(), writer.error().c_str());

@@ -31,8 +31,10 @@ for case in "${cases[@]}"; do
     fail "--record ${args[*]} failed: $(cat "$work/stderr")"
     continue
   fi
-  grep -q $'\r'"tazuneko: recording $gif: frame $expected_frames of $expected_frames" "$work/stderr" ||
+  # Standard error is a file here, so the progress is one line at the end.
+  grep -qxF "tazuneko: recording $gif: frame $expected_frames of $expected_frames" "$work/stderr" ||
     fail "no progress line ending at frame $expected_frames: $(tr '\r' '\n' <"$work/stderr" | tail -2)"
+  ! grep -q $'\r' "$work/stderr" || fail "the progress line was rewritten in a file: $(tr '\r' '|' <"$work/stderr" | head -c 200)"
 
   frames=$(identify -format '%m %wx%h %T %D\n' "$gif")
   count=$(wc -l <<<"$frames")
@@ -52,6 +54,13 @@ for case in "${cases[@]}"; do
   difference=$(compare -metric AE "$gif[$((expected_frames - 1))]" "$last" null: 2>&1 || true)
   [[ $difference == 0 ]] || fail "the last frame of $gif differs from the render in $difference pixels"
 done
+
+# On a terminal the progress line is rewritten in place, frame by frame.
+terminal_gif=$work/on-terminal.gif
+python3 "$(dirname "${BASH_SOURCE[0]}")/lib/on_terminal.py" "$binary" --record "$terminal_gif" --seconds 1 \
+  --size 64x48 >"$work/terminal" || fail "--record on a terminal failed: $(tr '\r' '|' <"$work/terminal")"
+grep -qF $'\r'"tazuneko: recording $terminal_gif: frame 1 of 11"$'\r'"tazuneko: recording $terminal_gif: frame 2 of 11" \
+  "$work/terminal" || fail "the progress line is not rewritten on a terminal: $(tr '\r' '|' <"$work/terminal" | head -c 300)"
 
 # A recording that cannot be written fails with a message and leaves nothing.
 missing=$work/no-such-folder/rec.gif
@@ -163,6 +172,8 @@ odd=$work/$'\xff\xfe-folder'
 "$binary" --render 2 --size 64x48 --frames "$odd-frames" 2>"$work/stderr" || fail "--frames into a non-UTF-8 folder failed: $(cat "$work/stderr")"
 [[ -s $odd-frames/frame-000001.png ]] || fail "--frames into a non-UTF-8 folder wrote no frame 1"
 "$binary" --gallery "$odd-gallery" 2>"$work/stderr" || fail "--gallery into a non-UTF-8 folder failed: $(cat "$work/stderr")"
+grep -qxF "tazuneko: wrote $odd-gallery (emoji-00.png to emoji-32.png and gallery.png, scale 1)" "$work/stderr" ||
+  fail "--gallery does not say what it wrote: $(cat "$work/stderr")"
 [[ $(find "$odd-gallery" -name '*.png' -size +0 | wc -l) == 34 ]] || fail "--gallery into a non-UTF-8 folder wrote $(ls "$odd-gallery" | wc -l) pictures, not 34"
 
 finish "recordings: all checks passed"

@@ -55,4 +55,23 @@ TEST(OutputFileTest, WriteThatFailsPartwayLeavesTheOldFile) {
   EXPECT_EQ(entriesOf(folder.path()), std::set<std::string>{"picture.png"});
 }
 
+// A file made read-only is refused, named, and left as it was, whether it is
+// named itself or through a link, even for root, whom the folder alone would
+// let replace it.
+TEST(OutputFileTest, RefusesAFileTheUserMayNotWrite) {
+  ScratchFolder folder;
+  const std::string target = folder.file("out.gif");
+  writeWholeFile(target, "mine");
+  chmod(target.c_str(), 0444);
+  std::filesystem::create_symlink("out.gif", folder.file("link.gif"));
+  for (const std::string& named : {target, folder.file("link.gif")}) {
+    std::string error;
+    EXPECT_FALSE(writeOutputFile(named, "new bytes", error)) << named;
+    EXPECT_EQ(error, "the file " + target + " may not be written: Permission denied") << named;
+  }
+  EXPECT_EQ(readWholeFile(target), "mine");
+  EXPECT_EQ(modeOf(target), 0444u);
+  EXPECT_EQ(entriesOf(folder.path()), (std::set<std::string>{"out.gif", "link.gif"}));
+}
+
 }  // namespace
