@@ -7,7 +7,7 @@ enum class DisplayChoice { X11, Wayland, None };
 
 // What the environment offers.
 struct DisplayEnvironment {
-  bool waylandRunning = false;  // $WAYLAND_DISPLAY names a compositor that accepts a connection
+  bool waylandRunning = false;  // $WAYLAND_DISPLAY names a compositor (waylandCompositorAnswers)
   bool x11Named = false;        // $DISPLAY is set
 };
 

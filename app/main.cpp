@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -14,6 +15,7 @@
 
 #include "app/command_line.h"
 #include "app/display_choice.h"
+#include "app/display_choice_probe.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/recording.h"
 #include "hosts/qt_dialog/configuration_dialog.h"
@@ -113,11 +115,15 @@ LiveTarget liveTarget(const Invocation& invocation) {
   }
 }
 
+// A compositor answers its first round trip in milliseconds; this only
+// bounds the wait for one that does not.
+constexpr std::chrono::milliseconds kWaylandAnswerLimit{2000};
+
 // The window system for a live mode or the dialog; None after saying in one
 // line that there is none.
 DisplayChoice displayFor(const Invocation& invocation) {
   DisplayEnvironment environment;
-  environment.waylandRunning = waylandCompositorAvailable();
+  environment.waylandRunning = waylandCompositorAnswers(kWaylandAnswerLimit);
   environment.x11Named = !qEnvironmentVariableIsEmpty("DISPLAY");
   const DisplayChoice choice = chooseDisplay(invocation, environment);
   if (choice == DisplayChoice::None) {

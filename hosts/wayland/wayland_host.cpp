@@ -869,13 +869,6 @@ wl_display* connectToCompositor() {
 
 }  // namespace
 
-bool waylandCompositorAvailable() {
-  wl_display* display = connectToCompositor();
-  if (display == nullptr) return false;
-  wl_display_disconnect(display);
-  return true;
-}
-
 int runWaylandSaver(int argc, char** argv, WaylandTargetKind kind, int scale, WindowProc procedure) {
   wl_display* display = connectToCompositor();
   if (display == nullptr) {

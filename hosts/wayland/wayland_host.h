@@ -9,10 +9,6 @@ enum class WaylandTargetKind {
   OwnWindow,   // an ordinary resizable window; the scene takes its size
 };
 
-// True when $WAYLAND_DISPLAY is set and a compositor accepts a connection
-// there.
-bool waylandCompositorAvailable();
-
 // Runs `procedure` on the compositor $WAYLAND_DISPLAY names until the saver
 // ends. Each scene pixel is `scale` x `scale` device pixels, or with a scale
 // of 0 as many as the compositor gives a surface pixel on the output. Returns the exit code: 0 after the saver, also when the compositor
