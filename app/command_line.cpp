@@ -51,6 +51,13 @@ bool readWindowId(const std::string& text, unsigned long& window) {
   return true;
 }
 
+// Reads the target window's id and keeps it as written, for messages.
+bool readTargetWindow(const std::string& text, Invocation& invocation) {
+  if (!readWindowId(text, invocation.targetWindow)) return false;
+  invocation.targetWindowText = text;
+  return true;
+}
+
 template <typename Number>
 bool readCount(const std::string& text, Number maximum, Number& count) {
   unsigned long long value = 0;
@@ -83,12 +90,12 @@ std::string applyConfigure(Reading& reading, const std::string& owner) {
 }
 
 std::string applyPreview(Reading& reading, const std::string& window) {
-  if (readWindowId(window, reading.invocation.targetWindow)) return {};
+  if (readTargetWindow(window, reading.invocation)) return {};
   return "a preview needs the id of an existing window (decimal or 0x hex), got " + quoted(window);
 }
 
 std::string applyWindowId(Reading& reading, const std::string& window) {
-  if (readWindowId(window, reading.invocation.targetWindow)) return {};
+  if (readTargetWindow(window, reading.invocation)) return {};
   return "--window-id needs a window id (decimal or 0x hex), got " + quoted(window);
 }
 
@@ -557,7 +564,7 @@ std::string fillDefaults(Reading& reading, const std::string& chosen, const char
     }
   }
   if (invocation.mode == Mode::Root && screensaverWindow != nullptr && *screensaverWindow != '\0' &&
-      !readWindowId(screensaverWindow, invocation.targetWindow)) {
+      !readTargetWindow(screensaverWindow, invocation)) {
     return std::string("XSCREENSAVER_WINDOW is not a window id: ") + screensaverWindow;
   }
   return {};

@@ -46,6 +46,7 @@ struct Invocation {
   bool ownerFromActive = false;
   // Preview, WindowId, Root: the target window (Root: 0 means the root window).
   unsigned long targetWindow = 0;
+  std::string targetWindowText;  // the target window as it was written, for messages
   RenderOptions render;
   std::string galleryFolder;
   // Record: the GIF file, its length in seconds; the size is render's.

@@ -105,13 +105,13 @@ int runX11Configuration(const Invocation& invocation) {
 LiveTarget liveTarget(const Invocation& invocation) {
   switch (invocation.mode) {
     case Mode::FullScreen:
-      return {LiveTargetKind::FullScreen, 0, invocation.scale};
+      return {LiveTargetKind::FullScreen, 0, {}, invocation.scale};
     case Mode::Preview:
-      return {LiveTargetKind::Preview, invocation.targetWindow, invocation.scale};
+      return {LiveTargetKind::Preview, invocation.targetWindow, invocation.targetWindowText, invocation.scale};
     case Mode::Window:
-      return {LiveTargetKind::OwnWindow, 0, invocation.scale};
+      return {LiveTargetKind::OwnWindow, 0, {}, invocation.scale};
     default:
-      return {LiveTargetKind::ForeignWindow, invocation.targetWindow, invocation.scale};
+      return {LiveTargetKind::ForeignWindow, invocation.targetWindow, invocation.targetWindowText, invocation.scale};
   }
 }
 

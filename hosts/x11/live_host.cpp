@@ -84,7 +84,9 @@ bool installEndSignals() {
   return true;
 }
 
-std::string windowName(unsigned long window) {
+// A window in a message: as the user wrote it, else in hex.
+std::string windowName(const std::string& written, unsigned long window) {
+  if (!written.empty()) return written;
   char text[32];
   std::snprintf(text, sizeof text, "0x%lx", window);
   return text;
@@ -352,7 +354,7 @@ std::optional<int> LiveWindowHost::open(std::string& error) {
     case LiveTargetKind::Preview: {
       WindowShape parent;
       if (!queryWindowShape(display_, static_cast<xcb_window_t>(target_.window), parent)) {
-        error = "the preview window " + std::to_string(target_.window) + " does not exist";
+        error = "the preview window " + windowName(target_.windowText, target_.window) + " does not exist";
         return 255;
       }
       if (auto failure = checkPixelFormat(parent.depth, parent.visual, error)) return failure;
@@ -364,7 +366,7 @@ std::optional<int> LiveWindowHost::open(std::string& error) {
       const xcb_window_t target = target_.window != 0 ? static_cast<xcb_window_t>(target_.window) : screen.root;
       WindowShape shape;
       if (!queryWindowShape(display_, target, shape)) {
-        error = "the window " + windowName(target) + " does not exist";
+        error = "the window " + windowName(target_.windowText, target) + " does not exist";
         return 255;
       }
       if (auto failure = checkPixelFormat(shape.depth, shape.visual, error)) return failure;

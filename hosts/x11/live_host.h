@@ -16,6 +16,7 @@ enum class LiveTargetKind {
 struct LiveTarget {
   LiveTargetKind kind = LiveTargetKind::FullScreen;
   unsigned long window = 0;
+  std::string windowText;  // `window` as the user wrote it, for messages; empty for none
   // The scene is shown enlarged this many times; 0 picks it from each
   // monitor's density.
   int scale = 0;

@@ -65,6 +65,17 @@ kill "$window_pid"
 wait "$window_pid" 2>/dev/null
 sleep 0.2
 expect_exit 255 /p "$gone"
+# The window that is missing is named the way it was written.
+for written in "$gone" "$(printf '0x%X' "$gone")" "$(printf '0x%010x' "$gone")"; do
+  for arguments in "/p $written" "--window-id $written"; do
+    # shellcheck disable=SC2086
+    expect_exit 255 $arguments
+    grep -qF "window $written does not exist" "$scratch/err" || fail "tazuneko $arguments: $(cat "$scratch/err")"
+  done
+  XSCREENSAVER_WINDOW=$written expect_exit 255 --root
+  grep -qF "window $written does not exist" "$scratch/err" ||
+    fail "XSCREENSAVER_WINDOW=$written --root: $(cat "$scratch/err")"
+done
 
 # A command line that is not understood is refused the same way without a
 # display: before a window is grabbed or a display is opened.
