@@ -98,6 +98,11 @@ OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::open(const std::string& path) {
   installSignalCleanup();
+  // The chain of links is checked first, so that another user's link cannot
+  // aim the write at a device or FIFO either.
+  std::string refusal;
+  const std::optional<std::string> target = replacementTarget(path, refusal);
+  if (!target) return fail(refusal);
   struct stat status {};
   if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
     // A device, FIFO or terminal takes the bytes as they come; there is
@@ -106,9 +111,6 @@ bool OutputFile::open(const std::string& path) {
     if (!fd_.valid()) return fail(systemError(errno));
     return true;
   }
-  std::string refusal;
-  const std::optional<std::string> target = replacementTarget(path, refusal);
-  if (!target) return fail(refusal);
   target_ = *target;
   const std::string folder = folderOf(target_);
   // An existing file keeps its mode; a new one gets the usual mode of a new file.

@@ -32,17 +32,21 @@ if [[ $(id -u) == 0 ]]; then
   ln -s "$work/notes.txt" "$shared/x.gif"
   mkdir -m 1777 "$shared/gallery"
   ln -s "$work/notes.txt" "$shared/gallery/emoji-00.png"
-  chown -h 65533 "$shared/x.gif" "$shared/gallery/emoji-00.png"
+  mkfifo "$work/fifo"
+  ln -s "$work/fifo" "$shared/fifo.gif"
+  chown -h 65533 "$shared/x.gif" "$shared/gallery/emoji-00.png" "$shared/fifo.gif"
   #   arguments | the link the message must name
   linked=(
     "--record $shared/x.gif --seconds 1 --size 64x48|$shared/x.gif"
     "--gallery $shared/gallery|$shared/gallery/emoji-00.png"
+    "--record $shared/fifo.gif --seconds 1 --size 64x48|$shared/fifo.gif"
   )
   for case in "${linked[@]}"; do
     IFS='|' read -r arguments link <<<"$case"
     read -r -a args <<<"$arguments"
     status=0
-    "$binary" "${args[@]}" 2>"$work/stderr" || status=$?
+    # A FIFO with no reader would hold a writer that followed the link.
+    timeout 60 "$binary" "${args[@]}" 2>"$work/stderr" || status=$?
     [[ $status == 1 ]] || fail "${args[0]} through another user's link exited $status, not 1"
     grep -qF "the link $link belongs to another user in a folder anyone may write, so it is not followed" \
       "$work/stderr" || fail "${args[0]}: no message naming $link: $(tr '\r' '\n' <"$work/stderr" | tail -1)"
