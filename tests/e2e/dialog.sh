@@ -132,7 +132,8 @@ if open_dialog "$config"; then
   [ -e "$config/Tazuneko.ini" ] && fail "Escape wrote $(cat "$config/Tazuneko.ini")"
 fi
 
-# 3. OK (by Enter) keeps the other lines of a hand-edited file.
+# 3. OK (by Enter) keeps the other lines of a hand-edited file, and its
+# colour chosen by hand, which no colour button stands for.
 config=$scratch/edited
 mkdir -p "$config"
 printf '; my settings\n[Other]\nDSP=7\n\n[Tazuneko]\n; colour chosen by hand\nRGBR=10\nRGBG=20\nRGBB=30\nExtra=yes\n' \
@@ -143,7 +144,7 @@ if open_dialog "$config" /c; then
   expect_equal "exit code after Enter" 2 "$exit_code"
   file=$config/Tazuneko.ini
   for line in '; my settings' '[Other]' 'DSP=7' '; colour chosen by hand' 'Extra=yes' \
-      '[Tazuneko]' 'DSP=1' 'RGBR=128' 'RGBG=128' 'RGBB=128' 'COMM=0'; do
+      '[Tazuneko]' 'DSP=1' 'RGBR=10' 'RGBG=20' 'RGBB=30' 'COMM=0'; do
     grep -qxF -- "$line" "$file" || fail "line [$line] missing after OK: $(cat "$file")"
   done
   expect_equal "lines before the section" "$(printf '; my settings\n[Other]\nDSP=7')" "$(head -n 3 "$file")"
