@@ -44,6 +44,11 @@ void writeTraceLine(std::FILE* out, long frame, std::int64_t clock, const SaverS
 }  // namespace
 
 bool makeFolder(const std::string& folder, std::string& error) {
+  // A folder named through a link is held to the rule of links as a file
+  // is: another user's link in a shared sticky folder is not followed.
+  std::string named = folder;
+  while (named.size() > 1 && named.back() == '/') named.pop_back();
+  if (!replacementTarget(named, error)) return false;
   // File names are bytes: a folder name that is not UTF-8 is made as given.
   std::error_code made;
   std::filesystem::create_directories(std::filesystem::path(folder), made);

@@ -34,12 +34,16 @@ if [[ $(id -u) == 0 ]]; then
   ln -s "$work/notes.txt" "$shared/gallery/emoji-00.png"
   mkfifo "$work/fifo"
   ln -s "$work/fifo" "$shared/fifo.gif"
-  chown -h 65533 "$shared/x.gif" "$shared/gallery/emoji-00.png" "$shared/fifo.gif"
+  mkdir "$work/pictures"
+  ln -s "$work/pictures" "$shared/elsewhere"
+  chown -h 65533 "$shared/x.gif" "$shared/gallery/emoji-00.png" "$shared/fifo.gif" "$shared/elsewhere"
   #   arguments | the link the message must name
   linked=(
     "--record $shared/x.gif --seconds 1 --size 64x48|$shared/x.gif"
     "--gallery $shared/gallery|$shared/gallery/emoji-00.png"
     "--record $shared/fifo.gif --seconds 1 --size 64x48|$shared/fifo.gif"
+    "--gallery $shared/elsewhere/|$shared/elsewhere"
+    "--render 2 --size 64x48 --frames $shared/elsewhere|$shared/elsewhere"
   )
   for case in "${linked[@]}"; do
     IFS='|' read -r arguments link <<<"$case"
@@ -52,6 +56,7 @@ if [[ $(id -u) == 0 ]]; then
       "$work/stderr" || fail "${args[0]}: no message naming $link: $(tr '\r' '\n' <"$work/stderr" | tail -1)"
   done
   holds "$work/notes.txt" "notes of mine" || fail "a file behind another user's link was replaced"
+  [[ -z $(ls "$work/pictures") ]] || fail "pictures were written through another user's link to a folder"
 fi
 
 # Read-only destinations are refused and named, for root too, and stay as
