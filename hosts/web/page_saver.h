@@ -1,0 +1,12 @@
+// The page's screen saver mode: full screen until a key, a button or a
+// pointer move past the slack, by the same rules as the native saver.
+#pragma once
+
+extern "C" {
+// The page went full screen as a saver: the next pointer position seen is
+// the one moves are measured from.
+void pageSaverBegin();
+// Whether a key (kind 0), a button press (kind 1) or a pointer move to
+// (x, y) in page pixels (kind 2) ends the saver mode.
+bool pageSaverInputEnds(int kind, int x, int y);
+}
