@@ -24,6 +24,17 @@ if [ "${#missing[@]}" -gt 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
+# The web page's tests drive Chromium from Node.js. Debian's nodejs and npm
+# come only when the commands are missing: a Node.js from elsewhere may
+# already stand where they would.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  as_root apt-get update
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends nodejs npm
+fi
+if [ "$action" = test ]; then
+  npm ci --prefix "$here/tests/web" --no-audit --no-fund
+fi
+
 build="$here/build"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build"

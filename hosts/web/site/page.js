@@ -248,8 +248,11 @@ const tazunekoPage = (() => {
     document.getElementById(`control-${kIdOk}`).focus();
   }
 
+  // A command that closed the panel starts the scene again once the module
+  // has finished with it, so that the new scene reads what OK saved.
   function command(id) {
     module()._pageDialogCommand(id);
+    if (panel.hidden && !reproducible && sceneRunning) startLiveScene();
   }
 
   function checkButton(id, checked) {
@@ -262,11 +265,8 @@ const tazunekoPage = (() => {
     return input ? input.checked : false;
   }
 
-  // The panel closes; the scene starts again, reading the settings as they
-  // now are.
   function closeDialog() {
     panel.hidden = true;
-    if (!reproducible && sceneRunning) startLiveScene();
   }
 
   function openDocument(name) {
@@ -392,6 +392,7 @@ const tazunekoPage = (() => {
     setTimer, killTimer, requestPaint, showFrame, drawText, forgetTextBoxes, storedValue, storeValue,
     checkButton, isButtonChecked, closeDialog, openDocument, showWarning, moduleReady,
     textBoxes: () => textBoxes,
+    saverActive: () => saverActive,
   };
 })();
 

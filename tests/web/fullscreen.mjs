@@ -1,0 +1,59 @@
+// The page as a screen saver: "f" and the button go full screen with the
+// cursor hidden; then a key, a click or a pointer move of more than 4 pixels
+// (|dx| + |dy|) from where the pointer was first seen ends it, and a move of
+// 4 does not. Input arrives as the browser's own input events.
+import { check, openTab, pageUrl, withBrowser } from "./browser.mjs";
+
+async function enterFullScreen(tab, how) {
+  if (how === "key") await tab.keyboard.press("f");
+  else await tab.click("#saver");
+  await tab.waitForFunction(() => document.fullscreenElement !== null && tazunekoPage.saverActive(),
+                            { polling: 50, timeout: 30000 });
+  check(await tab.evaluate(() => getComputedStyle(document.getElementById("scene")).cursor === "none"),
+        `full screen by ${how}: the cursor is hidden`);
+}
+
+async function waitForWindowed(tab) {
+  await tab.waitForFunction(() => document.fullscreenElement === null && !tazunekoPage.saverActive(),
+                            { polling: 50, timeout: 30000 });
+}
+
+// Each ending starts from full screen with the pointer first seen at
+// (100, 100).
+const endings = [
+  { what: "a key", act: (tab) => tab.keyboard.press("a") },
+  { what: "a click", act: (tab) => tab.mouse.click(100, 100) },
+  { what: "a 5-pixel move", act: (tab) => tab.mouse.move(103, 102) },
+  { what: "a 5-pixel move up and left", act: (tab) => tab.mouse.move(96, 99) },
+];
+
+await withBrowser(async (browser) => {
+  const tab = await openTab(browser, 800, 600);
+  await tab.goto(pageUrl());
+  await tab.waitForFunction(() => document.getElementById("scene").width > 0, { polling: 50 });
+  for (const [index, ending] of endings.entries()) {
+    await tab.mouse.move(100, 100);
+    await enterFullScreen(tab, index % 2 === 0 ? "key" : "button");
+    await tab.mouse.move(100, 100);
+    // A move of exactly the slack, answered before the next command is sent.
+    await tab.mouse.move(102, 102);
+    await tab.mouse.move(104, 100);
+    check(await tab.evaluate(() => tazunekoPage.saverActive() && document.fullscreenElement !== null),
+          "moves of 4 pixels leave the saver running");
+    await ending.act(tab);
+    await waitForWindowed(tab);
+    check(true, `${ending.what} ends full screen`);
+  }
+
+  // ?saver=1 goes full screen on the first gesture, which does not end it.
+  await tab.goto(pageUrl({ saver: "1" }));
+  await tab.waitForFunction(() => document.getElementById("scene").width > 0, { polling: 50 });
+  check(await tab.evaluate(() => document.fullscreenElement === null), "?saver=1 waits for a gesture");
+  await tab.mouse.click(300, 300);
+  await tab.waitForFunction(() => document.fullscreenElement !== null && tazunekoPage.saverActive(),
+                            { polling: 50, timeout: 30000 });
+  check(true, "?saver=1: the first click goes full screen");
+  await tab.keyboard.press("Enter");
+  await waitForWindowed(tab);
+  check(true, "?saver=1: a key then ends it");
+});
