@@ -26,35 +26,53 @@
 EM_JS(void, pageScriptSetTimer, (unsigned id, unsigned milliseconds), { tazunekoPage.setTimer(id, milliseconds); });
 EM_JS(void, pageScriptKillTimer, (unsigned id), { tazunekoPage.killTimer(id); });
 EM_JS(void, pageScriptRequestPaint, (), { tazunekoPage.requestPaint(); });
-EM_JS(void, pageScriptShowFrame, (const Pixel* pixels, int width, int height),
-      { tazunekoPage.showFrame(HEAPU8, pixels, width, height); });
+EM_JS(void, pageScriptShowFrame, (const Pixel* pixels, int width, int height, const PixelRect* rects, int count),
+      { tazunekoPage.showFrame(HEAPU8, pixels, width, height, HEAP32.subarray(rects >> 2, (rects >> 2) + 4 * count)); });
 
 namespace {
 
-// The frame the canvas shows, in device pixels, as bytes of red, green,
-// blue and alpha.
-struct ShownPixels {
+// What the canvas shows, in device pixels: the enlarged frame in the
+// canvas's byte order (red, green, blue, alpha), and what enlargeChanges
+// keeps to find the blocks that the next frame changes.
+struct CanvasPixels {
   int width = 0;
   int height = 0;
+  Pixel margin = kPixelOpaque;
   std::vector<Pixel> pixels;
+  ShownFrame shown;
+  std::vector<PixelRect> written;
 };
-ShownPixels shown;
+CanvasPixels canvas;
 
 // Turns pixels of 0xFFRRGGBB, which lie in memory as blue, green, red and
 // alpha, into the canvas's order of red, green, blue and alpha.
-void toCanvasOrder(std::vector<Pixel>& pixels) {
-  for (Pixel& pixel : pixels) {
-    pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+void toCanvasOrder(const PixelRect& rect) {
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    Pixel* row = canvas.pixels.data() + static_cast<std::size_t>(y) * canvas.width;
+    for (int x = rect.x; x < rect.x + rect.width; ++x) {
+      const Pixel pixel = row[x];
+      row[x] = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+    }
   }
 }
 
-void showEnlarged(const Bitmap& frame, int scale, Pixel margin, int width, int height) {
-  shown.width = width;
-  shown.height = height;
-  shown.pixels.assign(static_cast<std::size_t>(width) * height, kPixelOpaque);
-  enlargeFrame(frame, scale, margin, shown.pixels.data(), width, height, static_cast<std::size_t>(width));
-  toCanvasOrder(shown.pixels);
-  pageScriptShowFrame(shown.pixels.data(), width, height);
+// Shows `frame` enlarged `scale` times on a canvas of width x height device
+// pixels. Only the blocks that changed since the last frame are converted
+// and handed to the canvas: most of a frame is plain background that stays.
+void showFrame(const Bitmap& frame, int scale, Pixel margin, int width, int height, bool fresh) {
+  const bool whole = fresh || width != canvas.width || height != canvas.height || margin != canvas.margin;
+  if (whole) {
+    canvas.width = width;
+    canvas.height = height;
+    canvas.margin = margin;
+    canvas.pixels.assign(static_cast<std::size_t>(width) * height, kPixelOpaque);
+  }
+  canvas.written.clear();
+  enlargeChanges(frame, canvas.shown, whole, scale, margin, canvas.pixels.data(), width, height,
+                 static_cast<std::size_t>(width), canvas.written);
+  for (const PixelRect& rect : canvas.written) toCanvasOrder(rect);
+  pageScriptShowFrame(canvas.pixels.data(), width, height, canvas.written.data(),
+                      static_cast<int>(canvas.written.size()));
 }
 
 // A live scene on the page's canvas: the scene at the canvas's device size
@@ -82,7 +100,8 @@ class PageWindowHost final : public WindowHost {
   }
   Surface* beginPaint() override { return &surface_; }
   void endPaint(Surface*) override {
-    showEnlarged(*frame_, scale_, surface_.backgroundColour, deviceWidth_, deviceHeight_);
+    showFrame(*frame_, scale_, surface_.backgroundColour, deviceWidth_, deviceHeight_, !shownOnce_);
+    shownOnce_ = true;
   }
   void setTimer(unsigned id, unsigned milliseconds) override { pageScriptSetTimer(id, milliseconds); }
   void killTimer(unsigned id) override { pageScriptKillTimer(id); }
@@ -99,6 +118,7 @@ class PageWindowHost final : public WindowHost {
   int scale_;
   BitmapHandle frame_;
   Surface surface_;
+  bool shownOnce_ = false;
 };
 
 struct LiveScene {
@@ -208,7 +228,7 @@ EMSCRIPTEN_KEEPALIVE const char* pageRenderFrame(const char* frame, const char* 
     if (number + 1 < options.frames) forgetTextBoxes();
     return true;
   });
-  showEnlarged(*host.pixels(), 1, kPixelOpaque, options.width, options.height);
+  showFrame(*host.pixels(), 1, kPixelOpaque, options.width, options.height, true);
   renderError.clear();
   return renderError.c_str();
 }

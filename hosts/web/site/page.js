@@ -56,13 +56,17 @@ const tazunekoPage = (() => {
     if (!sceneRunning) notice(`The window is too large for a scene (${width} x ${height}).`);
   }
 
-  function showFrame(heap, pixels, width, height) {
+  // Shows the rectangles `rects` (x, y, width, height each) of the frame
+  // the module holds at `pixels`; the rest of the canvas already shows it.
+  function showFrame(heap, pixels, width, height, rects) {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
     }
-    const bytes = new Uint8ClampedArray(heap.buffer, pixels, width * height * 4);
-    context.putImageData(new ImageData(bytes, width, height), 0, 0);
+    const frame = new ImageData(new Uint8ClampedArray(heap.buffer, pixels, width * height * 4), width, height);
+    for (let at = 0; at < rects.length; at += 4) {
+      context.putImageData(frame, 0, 0, rects[at], rects[at + 1], rects[at + 2], rects[at + 3]);
+    }
   }
 
   // A timer fires every period until it is killed or set again, as the
