@@ -11,7 +11,7 @@ export NODE_PATH=/usr/share/nodejs
 mkdir -p "$build"
 cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
-  -DTAZUNEKO_BUILD_TESTS=OFF -DTAZUNEKO_BUILD_BENCH=OFF >"$build/configure.log" 2>&1 ||
+  -DTAZUNEKO_BUILD_TESTS=OFF -DTAZUNEKO_BUILD_BENCH=OFF -DTAZUNEKO_HOST_BUILD_DIR="$TAZUNEKO_BUILD_DIR" >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" >"$build/build.log" 2>&1 || { grep -E -A5 'error|FAILED' "$build/build.log" | head -60; exit 1; }
 test -f "$build/site/index.html" -a -f "$build/site/tazuneko.js"

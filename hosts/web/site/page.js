@@ -132,7 +132,9 @@ const tazunekoPage = (() => {
     const ascent = Math.round(metrics.fontBoundingBoxAscent);
     const boxWidth = Math.max(1, Math.ceil(metrics.width));
     const boxHeight = Math.max(1, ascent + Math.round(metrics.fontBoundingBoxDescent));
-    textBoxes.push({ x, y, width: boxWidth, height: boxHeight, text });
+    // A reproducible frame keeps where its texts went, for whoever compares
+    // it with the program's own frame.
+    if (reproducible) textBoxes.push({ x, y, width: boxWidth, height: boxHeight, text });
     if (textCanvas.width < boxWidth || textCanvas.height < boxHeight) {
       textCanvas.width = Math.max(textCanvas.width, boxWidth);
       textCanvas.height = Math.max(textCanvas.height, boxHeight);
