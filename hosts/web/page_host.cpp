@@ -145,7 +145,7 @@ class PageRenderHost final : public SimulatedScreenHost {
 
 // A frame this far into a run is more than a page should compute before it
 // answers.
-constexpr long kLatestRenderedFrame = 1000000;
+constexpr long kLatestRenderedFrame = 100000;
 
 std::string renderError;
 
@@ -206,7 +206,7 @@ EMSCRIPTEN_KEEPALIVE const char* pageRenderFrame(const char* frame, const char* 
   if (size[0] != '\0') arguments.insert(arguments.end(), {"--size", size});
   Invocation invocation = parseCommandLine(arguments, nullptr);
   if (invocation.mode == Mode::Error) {
-    renderError = invocation.error;
+    renderError = "The address's frame, clock or size cannot be drawn: " + invocation.error;
     return renderError.c_str();
   }
   if (invocation.render.frames > kLatestRenderedFrame) {

@@ -108,6 +108,19 @@ try {
       }
       await tab.close();
     }
+
+    // Requests the program's command line refuses are named on the page,
+    // which draws nothing and says "error" in its title.
+    const refused = [{ frame: "abc" }, { frame: "-1" }, { frame: "1", size: "0x0" }, { frame: "1", size: "20000x20000" },
+                     { frame: "1", clock: "soon" }, { frame: "1", clock: "99999999999999999999" },
+                     { frame: "100001" }];
+    const tab = await openTab(browser, 320, 240);
+    for (const query of refused) {
+      await tab.goto(pageUrl(query));
+      await tab.waitForFunction(() => document.title === "error", { polling: 50, timeout: 60000 });
+      const notice = await tab.$eval("#notice", (element) => (element.hidden ? "" : element.textContent));
+      check(notice !== "", `${JSON.stringify(query)} is refused: ${notice}`);
+    }
   });
 } finally {
   rmSync(scratch, { recursive: true, force: true });

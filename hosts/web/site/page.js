@@ -185,6 +185,7 @@ const tazunekoPage = (() => {
     autoRadioButton: 1 << 3,
     pushLike: 1 << 4,
     startsGroup: 1 << 6,
+    tabStop: 1 << 7,
   };
   const kIdOk = 1;
   const kIdCancel = 2;
@@ -224,6 +225,8 @@ const tazunekoPage = (() => {
         input.type = "radio";
         input.name = `group-${group}`;
         input.id = `control-${control.id}`;
+        // Only the template's tab stops take the focus from the Tab key.
+        input.tabIndex = control.style & kStyle.tabStop ? 0 : -1;
         input.addEventListener("click", () => command(control.id));
         element.append(input, control.text);
         radios.set(control.id, input);
@@ -401,5 +404,3 @@ const tazunekoPage = (() => {
     saverActive: () => saverActive,
   };
 })();
-
-var Module = { noExitRuntime: true };
