@@ -2,7 +2,7 @@
 // with a profile of its own that is removed afterwards, driven through
 // puppeteer-core (which downloads no browser).
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { delimiter, join } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -88,6 +88,45 @@ export async function waitForTitle(tab, title) {
     const notice = await tab.$eval("#notice", (element) => element.textContent);
     throw new Error(`the page says: ${notice}`);
   }
+}
+
+// Compares the canvas with a PNG of the program's inside the page, so that
+// no picture library is needed here; the PNG's bytes are read without colour
+// conversion. Gives both sizes, the pixels that differ outside the caption
+// boxes of the page's frame (their count and the first few), the boxes, and
+// the white pixels of the canvas in each box.
+export async function compareWithProgram(tab, pngPath) {
+  return tab.evaluate(async (encoded) => {
+    const bytes = Uint8Array.from(atob(encoded), (character) => character.charCodeAt(0));
+    const image = await createImageBitmap(new Blob([bytes], { type: "image/png" }),
+                                          { colorSpaceConversion: "none", premultiplyAlpha: "none" });
+    const canvas = document.getElementById("scene");
+    const width = canvas.width;
+    const height = canvas.height;
+    const scratch = new OffscreenCanvas(image.width, image.height).getContext("2d");
+    scratch.drawImage(image, 0, 0);
+    const expected = scratch.getImageData(0, 0, image.width, image.height).data;
+    const shown = canvas.getContext("2d").getImageData(0, 0, width, height).data;
+    const boxes = tazunekoPage.textBoxes();
+    const boxesAt = (x, y) => boxes.flatMap((box, index) => (x >= box.x && x < box.x + box.width && y >= box.y &&
+                                                             y < box.y + box.height ? [index] : []));
+    const outside = [];
+    let outsideCount = 0;
+    const ink = boxes.map(() => 0);
+    for (let y = 0; y < height; ++y) {
+      for (let x = 0; x < width; ++x) {
+        const at = (y * width + x) * 4;
+        const inside = boxesAt(x, y);
+        const same = shown[at] === expected[at] && shown[at + 1] === expected[at + 1] &&
+                     shown[at + 2] === expected[at + 2];
+        if (!same && inside.length === 0 && outsideCount++ < 10) outside.push([x, y]);
+        if (shown[at] === 255 && shown[at + 1] === 255 && shown[at + 2] === 255) {
+          for (const index of inside) ++ink[index];
+        }
+      }
+    }
+    return { width, height, imageWidth: image.width, imageHeight: image.height, outside, outsideCount, boxes, ink };
+  }, readFileSync(pngPath).toString("base64"));
 }
 
 // Runs the program itself with `args`; its settings folder is `configHome`.

@@ -5,7 +5,7 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { check, openTab, pageUrl, runProgram, waitForTitle, withBrowser } from "./browser.mjs";
+import { check, compareWithProgram, openTab, pageUrl, runProgram, waitForTitle, withBrowser } from "./browser.mjs";
 
 // Each case is a size, a clock and the frame to compare: the first frame of
 // the first burst, when the name and (with comments) the comment are drawn,
@@ -31,45 +31,6 @@ function firstBurst(tracePath) {
   throw new Error("no picture burst in the traced frames");
 }
 
-// Compares the canvas with the program's PNG inside the page, so that no
-// picture library is needed here; the PNG's bytes are read without colour
-// conversion.
-async function compareInPage(tab, pngBase64) {
-  return tab.evaluate(async (encoded) => {
-    const bytes = Uint8Array.from(atob(encoded), (character) => character.charCodeAt(0));
-    const image = await createImageBitmap(new Blob([bytes], { type: "image/png" }),
-                                          { colorSpaceConversion: "none", premultiplyAlpha: "none" });
-    const canvas = document.getElementById("scene");
-    const width = canvas.width;
-    const height = canvas.height;
-    const scratch = new OffscreenCanvas(image.width, image.height).getContext("2d");
-    scratch.drawImage(image, 0, 0);
-    const expected = scratch.getImageData(0, 0, image.width, image.height).data;
-    const shown = canvas.getContext("2d").getImageData(0, 0, width, height).data;
-    const boxes = tazunekoPage.textBoxes();
-    const inBox = (x, y) => boxes.some((box) => x >= box.x && x < box.x + box.width && y >= box.y &&
-                                                y < box.y + box.height);
-    const outside = [];
-    const ink = boxes.map(() => 0);
-    for (let y = 0; y < height; ++y) {
-      for (let x = 0; x < width; ++x) {
-        const at = (y * width + x) * 4;
-        const same = shown[at] === expected[at] && shown[at + 1] === expected[at + 1] &&
-                     shown[at + 2] === expected[at + 2];
-        if (!same && !inBox(x, y)) outside.push([x, y]);
-        boxes.forEach((box, index) => {
-          if (x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height &&
-              shown[at] === 255 && shown[at + 1] === 255 && shown[at + 2] === 255) {
-            ++ink[index];
-          }
-        });
-      }
-    }
-    return { width, height, imageWidth: image.width, imageHeight: image.height, outside: outside.slice(0, 10),
-             outsideCount: outside.length, boxes, ink };
-  }, pngBase64);
-}
-
 const scratch = mkdtempSync(join(tmpdir(), "tazuneko-web-frames-"));
 try {
   await withBrowser(async (browser) => {
@@ -86,13 +47,12 @@ try {
       const frames = join(scratch, `frames-${index}`);
       runProgram(["--render", String(frame + 1), ...common, "--frames", frames, "--every", String(Math.max(1, frame))],
                  configHome);
-      const png = readFileSync(join(frames, `frame-${String(frame).padStart(6, "0")}.png`)).toString("base64");
 
       const [width, height] = testCase.size.split("x").map(Number);
       const tab = await openTab(browser, width, height);
       await tab.goto(pageUrl({ clock: testCase.clock, frame, size: testCase.size, ...(testCase.query || {}) }));
       await waitForTitle(tab, `frame ${frame}`);
-      const result = await compareInPage(tab, png);
+      const result = await compareWithProgram(tab, join(frames, `frame-${String(frame).padStart(6, "0")}.png`));
       const what = `${testCase.size} at clock ${testCase.clock}, frame ${frame} ${JSON.stringify(testCase.query || {})}`;
       check(result.width === width && result.height === height && result.imageWidth === width &&
             result.imageHeight === height, `${what}: the canvas and the program's frame are ${testCase.size}`);

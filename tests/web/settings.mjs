@@ -2,11 +2,11 @@
 // the page's storage, Cancel leaves them, a reload reads them, the address
 // overrides them for one visit only, and hostile stored values are read as
 // the settings file reads the same text.
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { check, openTab, pageUrl, runProgram, waitForTitle, withBrowser } from "./browser.mjs";
+import { check, compareWithProgram, openTab, pageUrl, runProgram, waitForTitle, withBrowser } from "./browser.mjs";
 
 const kKeys = ["DSP", "RGBR", "RGBG", "RGBB", "COMM"];
 const kRadioIds = [1070, 1071, 1074, 1075, 1076, 1077, 1078, 1079, 1080, 1081];
@@ -120,20 +120,10 @@ try {
       writeFileSync(join(configHome, "Tazuneko.ini"), `[Tazuneko]\n${lines.join("\n")}\n`);
       const frames = join(scratch, `frames-${index}`);
       runProgram(["--render", "1", "--size", "200x200", "--clock", "1000", "--frames", frames], configHome);
-      const png = readFileSync(join(frames, "frame-000000.png")).toString("base64");
       await setStored(tab, values);
       await backgroundOfFrame(tab);
-      const differing = await tab.evaluate(async (encoded) => {
-        const bytes = Uint8Array.from(atob(encoded), (character) => character.charCodeAt(0));
-        const image = await createImageBitmap(new Blob([bytes], { type: "image/png" }),
-                                              { colorSpaceConversion: "none" });
-        const scratchCanvas = new OffscreenCanvas(200, 200).getContext("2d");
-        scratchCanvas.drawImage(image, 0, 0);
-        const expected = scratchCanvas.getImageData(0, 0, 200, 200).data;
-        const shown = document.getElementById("scene").getContext("2d").getImageData(0, 0, 200, 200).data;
-        return expected.filter((byte, at) => byte !== shown[at]).length;
-      }, png);
-      check(differing === 0, `stored ${JSON.stringify(value.length > 20 ? value.slice(0, 8) + "…" : value)}: the frame the settings file gives`);
+      const { outsideCount } = await compareWithProgram(tab, join(frames, "frame-000000.png"));
+      check(outsideCount === 0, `stored ${JSON.stringify(value.length > 20 ? value.slice(0, 8) + "…" : value)}: the frame the settings file gives`);
     }
     check(alerts.length === 0, `no warning was shown (${alerts.join(" / ")})`);
   });
