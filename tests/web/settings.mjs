@@ -126,6 +126,27 @@ try {
       check(outsideCount === 0, `stored ${JSON.stringify(value.length > 20 ? value.slice(0, 8) + "…" : value)}: the frame the settings file gives`);
     }
     check(alerts.length === 0, `no warning was shown (${alerts.join(" / ")})`);
+
+    // Storage that refuses to keep the settings: OK says so, and the panel
+    // closes as the dialog does.
+    const refusing = await openTab(browser, 640, 480);
+    const warnings = [];
+    refusing.on("dialog", async (dialog) => {
+      warnings.push(dialog.message());
+      await dialog.dismiss();
+    });
+    await refusing.evaluateOnNewDocument(() => {
+      Storage.prototype.setItem = () => {
+        throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+      };
+    });
+    await loadLive(refusing);
+    await openPanel(refusing);
+    await clickRadio(refusing, 1075);
+    await clickButton(refusing, 1);
+    check(warnings.length === 1 && warnings[0].startsWith("設定を保存できませんでした。") &&
+          warnings[0].includes("localStorage") && warnings[0].includes("quota"),
+          `a refused save is reported: ${JSON.stringify(warnings)}`);
   });
 } finally {
   rmSync(scratch, { recursive: true, force: true });
