@@ -26,6 +26,8 @@ EMSCRIPTEN_KEEPALIVE bool pageSaverInputEnds(int kind, int x, int y) {
       return endsFullScreenSaver(PointerOrigin{}, WM_KEYDOWN, 0, 0);
     case 1:
       return endsFullScreenSaver(PointerOrigin{}, WM_LBUTTONDOWN, 0, pointerLParam(x, y));
+    case 3:
+      return endsFullScreenSaver(PointerOrigin{}, WM_MOUSEWHEEL, 0, pointerLParam(x, y));
     default:
       if (!origin) {
         origin = PointerOrigin{x, y};

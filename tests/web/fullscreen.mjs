@@ -1,7 +1,7 @@
 // The page as a screen saver: "f" and the button go full screen with the
-// cursor hidden; then a key, a click or a pointer move of more than 4 pixels
-// (|dx| + |dy|) from where the pointer was first seen ends it, and a move of
-// 4 does not. Input arrives as the browser's own input events.
+// cursor hidden; then a key, a click, the wheel or a pointer move of more
+// than 4 pixels (|dx| + |dy|) from where the pointer was first seen ends it,
+// and a move of 4 does not. Input arrives as the browser's own input events.
 import { check, openTab, pageUrl, withBrowser } from "./browser.mjs";
 
 async function enterFullScreen(tab, how) {
@@ -25,6 +25,7 @@ const endings = [
   { what: "a click", act: (tab) => tab.mouse.click(100, 100) },
   { what: "a 5-pixel move", act: (tab) => tab.mouse.move(103, 102) },
   { what: "a 5-pixel move up and left", act: (tab) => tab.mouse.move(96, 99) },
+  { what: "a turn of the wheel", act: (tab) => tab.mouse.wheel({ deltaY: 100 }) },
 ];
 
 await withBrowser(async (browser) => {

@@ -338,6 +338,7 @@ const tazunekoPage = (() => {
     }
   });
   document.addEventListener("pointermove", (event) => saverInput(2, event));
+  document.addEventListener("wheel", (event) => saverInput(3, event), { passive: true });
   document.getElementById("saver").addEventListener("click", (event) => {
     event.stopPropagation();
     enterSaver();
@@ -347,7 +348,7 @@ const tazunekoPage = (() => {
     if (!document.hidden) resumeTimers();
   });
   window.addEventListener("resize", () => {
-    if (reproducible || !sceneRunning) return;
+    if (reproducible || !moduleIsReady || !fontIsReady) return;
     clearTimeout(resizeTimer);
     resizeTimer = setTimeout(startLiveScene, kResizeSettleMs);
   });
