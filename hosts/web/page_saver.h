@@ -7,7 +7,7 @@ extern "C" {
 // the one moves are measured from.
 void pageSaverBegin();
 // Whether a key (kind 0), a button press (kind 1), a pointer move to (x, y)
-// in page pixels (kind 2) or a turn of the wheel (kind 3) ends the saver
+// in device pixels (kind 2) or a turn of the wheel (kind 3) ends the saver
 // mode.
 bool pageSaverInputEnds(int kind, int x, int y);
 }

@@ -46,6 +46,19 @@ await withBrowser(async (browser) => {
     check(true, `${ending.what} ends full screen`);
   }
 
+  // With two device pixels to a page pixel the slack is still 4 pixels of
+  // the screen: 2 page pixels stay, 3 end it.
+  await tab.setViewport({ width: 800, height: 600, deviceScaleFactor: 2 });
+  await tab.mouse.move(100, 100);
+  await enterFullScreen(tab, "key");
+  await tab.mouse.move(100, 100);
+  await tab.mouse.move(101, 101);
+  check(await tab.evaluate(() => tazunekoPage.saverActive()), "at a ratio of 2, a move of 2 page pixels leaves it running");
+  await tab.mouse.move(102, 101);
+  await waitForWindowed(tab);
+  check(true, "at a ratio of 2, a move of 3 page pixels ends it");
+  await tab.setViewport({ width: 800, height: 600, deviceScaleFactor: 1 });
+
   // ?saver=1 goes full screen on the first gesture, which does not end it.
   await tab.goto(pageUrl({ saver: "1" }));
   await tab.waitForFunction(() => document.getElementById("scene").width > 0, { polling: 50 });

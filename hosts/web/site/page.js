@@ -299,10 +299,13 @@ const tazunekoPage = (() => {
       (error) => notice(`Full screen was refused: ${error.message}`));
   }
 
+  // The pointer's slack is counted in the screen's pixels, as on the
+  // native hosts, whatever the page's zoom.
   function saverInput(kind, event) {
     if (!saverActive) return false;
-    const x = Math.round(event.clientX || 0);
-    const y = Math.round(event.clientY || 0);
+    const ratio = window.devicePixelRatio || 1;
+    const x = Math.round((event.clientX || 0) * ratio);
+    const y = Math.round((event.clientY || 0) * ratio);
     if (module()._pageSaverInputEnds(kind, x, y) !== 0) {
       saverActive = false;
       document.exitFullscreen().catch(() => {});
