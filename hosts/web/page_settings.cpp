@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -50,11 +51,17 @@ LoadedFile currentFile() {
   return current;
 }
 
+// No value the program reads needs more than this: its digits stop growing
+// the number long before. A longer stored value is cut here, so that the
+// file stays small enough to be a settings file, which the dialog can then
+// replace.
+constexpr std::size_t kStoredValueLimit = 4096;
+
 // A stored value as the rest of its line in a file: up to the first line
 // break (a zero byte ends the text already).
 std::string asLineValue(const char* value) {
   std::string line(value);
-  return line.substr(0, line.find_first_of("\r\n"));
+  return line.substr(0, std::min(line.find_first_of("\r\n"), kStoredValueLimit));
 }
 
 std::string overrideWarnings;

@@ -13,7 +13,8 @@ inline constexpr const char* kPageSettingsFolder = "/settings";
 // Rewrites the settings file from the page's storage: each stored key as a
 // line of its own, its value cut at the first line break, as the value of
 // that line would end in a file. A key that is not stored stays out, so it
-// takes its default. Storage that cannot be read reads as empty.
+// takes its default. Storage that cannot be read reads as empty; a value
+// longer than any number is cut to a few kilobytes.
 void loadStoredSettings();
 
 // Copies the five keys as the settings file now holds them into the page's

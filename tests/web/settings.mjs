@@ -125,6 +125,16 @@ try {
       const { outsideCount } = await compareWithProgram(tab, join(frames, "frame-000000.png"));
       check(outsideCount === 0, `stored ${JSON.stringify(value.length > 20 ? value.slice(0, 8) + "…" : value)}: the frame the settings file gives`);
     }
+
+    // A stored value far larger than a settings file may be does not keep
+    // OK from replacing it.
+    await setStored(tab, { DSP: "7".repeat(2000000), RGBR: "0", RGBG: "0", RGBB: "0", COMM: "0" });
+    await loadLive(tab);
+    await openPanel(tab);
+    check(JSON.stringify(await checkedIds(tab)) === "[1071,1074,1081]", "a 2-million-digit DSP reads as in turn");
+    await clickRadio(tab, 1070);
+    await clickButton(tab, 1);
+    check((await stored(tab)).DSP === "1", "OK replaces it");
     check(alerts.length === 0, `no warning was shown (${alerts.join(" / ")})`);
 
     // Storage that refuses to keep the settings: OK says so, and the panel
