@@ -34,6 +34,7 @@ const tazunekoPage = (() => {
   let saverActive = false;
   let saverWanted = query.get("saver") === "1";
   let resizeTimer = 0;
+  let tooLargeShown = false;
 
   function module() {
     return globalThis.Module;
@@ -53,7 +54,13 @@ const tazunekoPage = (() => {
     sceneRunning = module()._pageStartScene(width, height, window.devicePixelRatio || 1) !== 0;
     canvas.style.width = `${width}px`;
     canvas.style.height = `${height}px`;
-    if (!sceneRunning) notice(`The window is too large for a scene (${width} x ${height}).`);
+    if (!sceneRunning) {
+      notice(`The window is too large for a scene (${width} x ${height}).`);
+      tooLargeShown = true;
+    } else if (tooLargeShown) {
+      notice("");
+      tooLargeShown = false;
+    }
   }
 
   // Shows the rectangles `rects` (x, y, width, height each) of the frame
