@@ -52,6 +52,11 @@ try {
       const tab = await openTab(browser, width, height);
       await tab.goto(pageUrl({ clock: testCase.clock, frame, size: testCase.size, ...(testCase.query || {}) }));
       await waitForTitle(tab, `frame ${frame}`);
+      if (index === 0) {
+        check(await tab.evaluate(() => [...document.fonts].some((face) => face.family.includes("Tazuneko Gothic") &&
+                                                                          face.status === "loaded")),
+              "the captions' font is the one shipped beside the page, loaded");
+      }
       const result = await compareWithProgram(tab, join(frames, `frame-${String(frame).padStart(6, "0")}.png`));
       const what = `${testCase.size} at clock ${testCase.clock}, frame ${frame} ${JSON.stringify(testCase.query || {})}`;
       check(result.width === width && result.height === height && result.imageWidth === width &&

@@ -1,7 +1,10 @@
 // The live page: one frame every 90 ms on the scene's own timer however
 // often the browser could paint, no frames while the tab is hidden, and the
-// frames again once it is seen; a new window size starts a new scene of
-// that size.
+// frames again once it is seen; its links stay inside its folder; a new
+// window size starts a new scene of that size.
+import { existsSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+
 import { check, openTab, pageUrl, withBrowser } from "./browser.mjs";
 
 // Records the time of every frame the module shows from now on.
@@ -46,10 +49,18 @@ await withBrowser(async (browser) => {
   await waitForFrames(other, 10);
   const whileHidden = (await framesSoFar(watched)) - beforeHiding;
   check(whileHidden <= 1, `no frames while hidden (${whileHidden})`);
-  await other.close();
   await watched.bringToFront();
   await waitForFrames(watched, beforeHiding + whileHidden + 3);
   check(true, "frames come again once the tab is seen");
+
+  // Every link of the page and of its introduction names a file of the
+  // folder, so that the folder works from disk as it is.
+  for (const page of ["index.html", "about.html"]) {
+    await other.goto(new URL(page, pageUrl()).href);
+    const links = await other.$$eval("a[href]", (anchors) => anchors.map((anchor) => anchor.href));
+    const missing = links.filter((link) => link.startsWith("file:") && !existsSync(fileURLToPath(link.split("#")[0])));
+    check(links.length > 0 && missing.length === 0, `${page}: its ${links.length} links are in the folder (${missing})`);
+  }
 
   // A new size is a new scene: the canvas takes the window's device size.
   await watched.setViewport({ width: 500, height: 300, deviceScaleFactor: 2 });
