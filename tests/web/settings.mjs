@@ -104,8 +104,8 @@ try {
     await openPanel(tab);
     check(JSON.stringify(await checkedIds(tab)) === "[1071,1081]", "DSP 2, colour (128, 0, 0), COMM abc: 順番, no colour, 表示しない");
     await clickButton(tab, 1);
-    check(JSON.stringify(await stored(tab)) === JSON.stringify({ DSP: "0", RGBR: "128", RGBG: "128", RGBB: "128", COMM: "0" }),
-          "OK without changes writes DSP 0, the random background and COMM 0");
+    check(JSON.stringify(await stored(tab)) === JSON.stringify({ DSP: "0", RGBR: "128", RGBG: "0", RGBB: "0", COMM: "0" }),
+          "OK without changes writes DSP 0, keeps the colour no button stands for, and writes COMM 0");
 
     // Hostile stored values give the frame that the same text in the
     // settings file gives the program (a value's line ends at its first
