@@ -25,3 +25,25 @@ bool endsFullScreenSaver(const PointerOrigin& origin, Message message, WParam wP
       return false;
   }
 }
+
+void pointerWindowPlaced(PointerRule& rule) {
+  rule.shown = false;
+  rule.originKnown = false;
+}
+
+void pointerWindowShown(PointerRule& rule) {
+  rule.shown = true;
+  rule.originKnown = rule.lastKnown;
+  rule.origin = rule.last;
+}
+
+bool pointerReported(PointerRule& rule, int x, int y) {
+  rule.last = {x, y};
+  rule.lastKnown = true;
+  if (!rule.shown) return false;
+  if (!rule.originKnown) {
+    rule.originKnown = true;
+    rule.origin = rule.last;
+  }
+  return true;
+}

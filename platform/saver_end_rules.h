@@ -4,14 +4,38 @@
 
 #include "platform/messages.h"
 
-// Where the pointer stood when the saver window was made; a move ends the
-// saver once it has gone more than kPointerSlack pixels (|dx| + |dy|) away.
+// Where the pointer stood when the saver started; a move ends the saver
+// once it has gone more than kPointerSlack screen pixels (|dx| + |dy|) away.
 struct PointerOrigin {
   int x = 0;
   int y = 0;
 };
 
 constexpr int kPointerSlack = 4;
+
+// Where the slack of one saver window is measured from. The window system
+// reports pointer positions in screen pixels of the window. While the window
+// is still being placed (made, moved, made full screen) a position says only
+// where the pointer stands under it; once the window is shown where it was
+// placed, the origin is the position then reported: the last one known, or
+// the first that comes after when none is known yet. From then on every
+// position is a move measured from that origin.
+struct PointerRule {
+  bool shown = false;
+  bool originKnown = false;
+  PointerOrigin origin;
+  bool lastKnown = false;
+  PointerOrigin last;
+};
+
+// The window is being placed anew: positions count as moves again only once
+// it is shown.
+void pointerWindowPlaced(PointerRule& rule);
+// The window is shown where it was last placed.
+void pointerWindowShown(PointerRule& rule);
+// The window system reports the pointer at (x, y). True when this is a move
+// the end rules are to judge against the rule's origin.
+bool pointerReported(PointerRule& rule, int x, int y);
 
 // The wParam of WM_POWERBROADCAST when the system asks whether it may
 // suspend, and when it is about to suspend. The other power events (battery

@@ -1,8 +1,5 @@
 #include "hosts/wayland/wayland_host.h"
 
-#include <pthread.h>
-#include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,13 +21,17 @@
 
 #include <wayland-client.h>
 
+#include "hosts/live/live_saver.h"
+#include "hosts/qt_live/end_signals.h"
+#include "hosts/qt_live/scene_timers.h"
 #include "hosts/qt_text/text_renderer.h"
-#include "hosts/qt_timers/scene_timers.h"
 #include "hosts/system_sleep/sleep_watch.h"
 #include "hosts/wayland/shm_buffers.h"
+#include "hosts/wayland/wayland_input.h"
 #include "platform/frame_scale.h"
 #include "platform/resources.h"
 #include "platform/saver_end_rules.h"
+#include "saver/scene_limits.h"
 #include "xdg-shell-protocol.h"
 // The layer-shell header names a parameter "namespace", a word C++ keeps
 // for itself.
@@ -43,10 +44,6 @@ namespace {
 // Size of the window --window opens, until the compositor gives it another.
 constexpr int kOwnWindowWidth = 800;
 constexpr int kOwnWindowHeight = 600;
-// The mouse buttons as the kernel's input events number them.
-constexpr std::uint32_t kButtonLeft = 0x110;
-constexpr std::uint32_t kButtonRight = 0x111;
-constexpr std::uint32_t kButtonMiddle = 0x112;
 
 class Session;
 
@@ -90,19 +87,16 @@ const wl_output_listener kOutputListener = {
 
 // A surface and the scene it shows: the saver window of one output, or the
 // window of --window.
-class SaverSurface final : public WindowHost {
+class SaverSurface final {
  public:
   SaverSurface(Session& session, const Output* output);
-  ~SaverSurface() override;
+  ~SaverSurface();
   SaverSurface(const SaverSurface&) = delete;
   SaverSurface& operator=(const SaverSurface&) = delete;
 
   const Output* output() const { return output_; }
   wl_surface* surface() const { return surface_; }
-  // Sends `message` to the scene, unless the scene has ended.
-  void deliver(Message message, WParam wParam, LParam lParam);
-  // Ends the scene; its quit request ends the saver only when `quits`.
-  void endScene(bool quits);
+  LiveWindow& window() { return window_; }
   // The output has gone.
   void forgetOutput(const Output* output) { std::erase(enteredOutputs_, output); }
   bool isOn(const Output* output) const {
@@ -111,22 +105,16 @@ class SaverSurface final : public WindowHost {
   // Works out the scales and the scene's size from the surface's size and
   // its outputs: the scene starts, or starts anew when its size changed.
   void updateGeometry();
-  // The pointer is at (x, y) of this surface: the first position it learns
-  // is where the pointer stood when the saver started.
-  void pointerAt(int surfaceX, int surfaceY);
-
-  const ResourceModule* moduleInstance() override { return programResources(); }
-  int systemMetric(SystemMetric metric) override {
-    return metric == SystemMetric::ScreenWidth ? sceneWidth_ : sceneHeight_;
+  // The pointer is at (x, y) of this surface, in surface coordinates.
+  void pointerAt(wl_fixed_t x, wl_fixed_t y) {
+    window_.pointerAt(screenPixels(x, deviceScale_), screenPixels(y, deviceScale_));
   }
-  Surface* beginPaint() override;
-  void endPaint(Surface* paintSurface) override;
-  void setTimer(unsigned id, unsigned milliseconds) override;
-  void killTimer(unsigned id) override;
-  void invalidate(bool erase) override;
-  void postQuitMessage(int exitCode) override;
-  std::int64_t clockSeconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
-  LResult defaultProc(Window* window, Message message, WParam wParam, LParam lParam) override;
+  // Shows one frame of the buffer taken for it.
+  void present(ShmBuffer& buffer);
+
+  ShmBufferPool& buffers() { return buffers_; }
+  int bufferWidth() const { return width_ * deviceScale_; }
+  int bufferHeight() const { return height_ * deviceScale_; }
 
  private:
   static const wl_surface_listener kSurfaceListener;
@@ -141,12 +129,19 @@ class SaverSurface final : public WindowHost {
   // output, or for a window the largest of the outputs it is on.
   int deviceScale() const;
 
+  // The pointer counts only once the compositor shows the surface as it was
+  // last configured: until then the surface may still move under a pointer
+  // that stands still, as a window does that becomes fullscreen. After each
+  // configure the position counts again from the compositor's next frame.
+  void awaitSettling() {
+    settlePending_ = true;
+    pointerWindowPlaced(window_.pointer());
+  }
+  void settled();
+
   Session& session_;
   const Output* output_;
-  Window window_;
-  Surface paintSurface_;
   ShmBufferPool buffers_;
-  ShmBuffer* painting_ = nullptr;
   std::vector<const Output*> enteredOutputs_;
 
   wl_surface* surface_ = nullptr;
@@ -154,49 +149,58 @@ class SaverSurface final : public WindowHost {
   xdg_surface* xdgSurface_ = nullptr;
   xdg_toplevel* toplevel_ = nullptr;
   // The surface's size in its own coordinates; its buffers are deviceScale_
-  // times that, and the scene is the buffer's size divided by frameScale_.
+  // times that.
   int width_ = 0;
   int height_ = 0;
   int deviceScale_ = 1;
-  int frameScale_ = 1;
-  int sceneWidth_ = 0;
-  int sceneHeight_ = 0;
   int attachedScale_ = 1;
   // The size of the toplevel's last configure, applied when it is acked.
   int pendingWidth_ = 0;
   int pendingHeight_ = 0;
 
-  // The pointer counts only once the compositor shows the surface as it was
-  // last configured: until then the surface may still move under a pointer
-  // that stands still, as a window does that becomes fullscreen. After each
-  // configure the position counts again from the compositor's next frame,
-  // and where the pointer then stands is where it stood at the start.
-  void awaitSettling() {
-    settlePending_ = true;
-    settled_ = false;
-    pointerKnown_ = false;
-  }
-  void settled();
-
-  PointerOrigin pointerOrigin_;
-  bool pointerKnown_ = false;
   bool settlePending_ = false;
-  bool settled_ = false;
   wl_callback* settleCallback_ = nullptr;
-  int lastPointerX_ = 0;
-  int lastPointerY_ = 0;
-  bool lastPointerKnown_ = false;
 
-  SceneTimers timers_;
-  bool sceneRunning_ = false;
-  bool quitsOnEnd_ = false;
+  // Last, so that its scene ends before the surface and buffers go.
+  LiveWindow window_;
+};
+
+// Where the scene of a surface puts its frames: the surface's buffers, one
+// taken for each paint.
+class WaylandScenePort final : public QtScenePort {
+ public:
+  WaylandScenePort(LiveScene& scene, SaverSurface& surface) : QtScenePort(scene), surface_(surface) {}
+
+  // The buffer covers the whole surface, whatever part of it the scene
+  // draws on; what lies beyond the scene is margin.
+  SceneBuffer takeBuffer(int, int) override {
+    const int width = surface_.bufferWidth();
+    const int height = surface_.bufferHeight();
+    painting_ = surface_.buffers().take(width, height);
+    ShmBuffer* target = painting_ != nullptr ? painting_ : surface_.buffers().scratch(width, height);
+    return {&target->bitmap, &target->shown};
+  }
+  void present(const Bitmap&, const std::vector<PixelRect>&) override {
+    // A frame with no buffer free is not shown; the scene runs on all the
+    // same.
+    if (painting_ != nullptr) surface_.present(*painting_);
+    painting_ = nullptr;
+  }
+
+ private:
+  SaverSurface& surface_;
+  ShmBuffer* painting_ = nullptr;
 };
 
 // The connection, its globals and input, and the surfaces of one run.
 class Session {
  public:
   Session(wl_display* display, WaylandTargetKind kind, int requestedScale, WindowProc procedure)
-      : display_(display), kind_(kind), requestedScale_(requestedScale), procedure_(procedure) {}
+      : display_(display),
+        kind_(kind),
+        requestedScale_(requestedScale),
+        loop_([this] { endSaver(); }),
+        saver_(loop_, procedure, programResources(), kind == WaylandTargetKind::FullScreen) {}
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -206,7 +210,7 @@ class Session {
   int run();
 
   bool fullScreen() const { return kind_ == WaylandTargetKind::FullScreen; }
-  WindowProc procedure() const { return procedure_; }
+  LiveSaver& saver() { return saver_; }
   // The frame scale asked for on the command line, 0 for the outputs' own.
   int requestedScale() const { return requestedScale_; }
   // An output told its new properties: the surfaces on it follow its scale.
@@ -219,7 +223,6 @@ class Session {
   wl_shm* shm() const { return shm_; }
   xdg_wm_base* wmBase() const { return wmBase_; }
   zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
-  bool ending() const { return ending_; }
   void flush() { wl_display_flush(display_); }
   // Ends the saver once the message now being handled is done.
   void requestEnd();
@@ -240,8 +243,8 @@ class Session {
   void addSurface(const Output* output);
   void seatCapabilities(std::uint32_t capabilities);
   SaverSurface* surfaceOf(wl_surface* surface) const;
-  // The scene input goes to: that of the surface with the focus, else the first.
-  SaverSurface* inputTarget(SaverSurface* focused) const;
+  // Input goes to the scene of the surface with the focus, else the first.
+  void deliverInput(SaverSurface* focused, const WaylandInput& input);
   void readEvents();
   void connectionLost();
   void keyboardLeft();
@@ -249,7 +252,8 @@ class Session {
   wl_display* display_;
   WaylandTargetKind kind_;
   int requestedScale_;
-  WindowProc procedure_;
+  QtSaverLoop loop_;
+  LiveSaver saver_;
   wl_registry* registry_ = nullptr;
   wl_compositor* compositor_ = nullptr;
   wl_shm* shm_ = nullptr;
@@ -266,7 +270,6 @@ class Session {
   SaverSurface* pointerFocus_ = nullptr;
   SaverSurface* keyboardFocus_ = nullptr;
   bool hadKeyboardFocus_ = false;
-  bool ending_ = false;
   int exitCode_ = 0;
 };
 
@@ -341,8 +344,7 @@ SaverSurface::SaverSurface(Session& session, const Output* output)
     : session_(session),
       output_(output),
       buffers_(session.shm()),
-      timers_([this](Message message, WParam wParam, LParam lParam) { deliver(message, wParam, lParam); }) {
-  window_.host = this;
+      window_(session.saver(), [this](LiveScene& scene) { return std::make_unique<WaylandScenePort>(scene, *this); }) {
   surface_ = wl_compositor_create_surface(session.compositor());
   wl_surface_add_listener(surface_, &kSurfaceListener, this);
   if (session.fullScreen() && session.layerShell() != nullptr) {
@@ -379,27 +381,12 @@ SaverSurface::SaverSurface(Session& session, const Output* output)
 }
 
 SaverSurface::~SaverSurface() {
-  endScene(false);
+  window_.endScenes(true);
   if (settleCallback_ != nullptr) wl_callback_destroy(settleCallback_);
   if (layerSurface_ != nullptr) zwlr_layer_surface_v1_destroy(layerSurface_);
   if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
   if (xdgSurface_ != nullptr) xdg_surface_destroy(xdgSurface_);
   wl_surface_destroy(surface_);
-}
-
-void SaverSurface::deliver(Message message, WParam wParam, LParam lParam) {
-  if (!sceneRunning_) return;
-  if (session_.ending() && message != WM_DESTROY) return;
-  session_.procedure()(&window_, message, wParam, lParam);
-}
-
-void SaverSurface::endScene(bool quits) {
-  if (!sceneRunning_) return;
-  quitsOnEnd_ = quits;
-  deliver(WM_DESTROY, 0, 0);
-  sceneRunning_ = false;
-  quitsOnEnd_ = false;
-  timers_.stop();
 }
 
 void SaverSurface::resize(int width, int height) {
@@ -415,18 +402,14 @@ void SaverSurface::resize(int width, int height) {
 void SaverSurface::updateGeometry() {
   if (width_ <= 0 || height_ <= 0) return;
   deviceScale_ = deviceScale();
-  frameScale_ = session_.requestedScale() > 0 ? session_.requestedScale() : deviceScale_;
-  const int sceneWidth = logicalLength(width_ * deviceScale_, frameScale_);
-  const int sceneHeight = logicalLength(height_ * deviceScale_, frameScale_);
-  if (sceneRunning_ && sceneWidth == sceneWidth_ && sceneHeight == sceneHeight_) return;
-  // The old scene ends without ending the saver; the new one takes the new
-  // size and is painted at once.
-  endScene(false);
-  sceneWidth_ = sceneWidth;
-  sceneHeight_ = sceneHeight;
-  sceneRunning_ = true;
-  deliver(WM_CREATE, 0, 0);
-  invalidate(true);
+  // The surface is the scene's one monitor: its density is the output's
+  // scale, so that the scale asked for, or else the output's, is the frame's,
+  // within the same safeguards as on every other host.
+  MonitorDensity density{bufferWidth(), bufferHeight()};
+  density.settingDpi = deviceScale_ * kBaseDpi;
+  const PixelRect whole{0, 0, bufferWidth(), bufferHeight()};
+  window_.applyLayouts(layoutScenes(SceneSpread::Window, {{whole, density}}, whole, session_.requestedScale(),
+                                    {kMaxSceneSide, kMaxScenePixels}));
 }
 
 void SaverSurface::setOpaque() {
@@ -438,31 +421,10 @@ void SaverSurface::setOpaque() {
   wl_region_destroy(region);
 }
 
-void SaverSurface::pointerAt(int surfaceX, int surfaceY) {
-  // The scene sees the pointer in its own pixels.
-  const int x = surfaceX * deviceScale_ / frameScale_;
-  const int y = surfaceY * deviceScale_ / frameScale_;
-  lastPointerX_ = x;
-  lastPointerY_ = y;
-  lastPointerKnown_ = true;
-  if (!settled_) return;
-  if (!pointerKnown_) {
-    pointerKnown_ = true;
-    pointerOrigin_ = {x, y};
-  }
-  deliver(WM_MOUSEMOVE, 0, pointerLParam(x, y));
-}
-
 void SaverSurface::settled() {
   wl_callback_destroy(settleCallback_);
   settleCallback_ = nullptr;
-  settled_ = true;
-  // Where the pointer stands now, after any move of the surface under it,
-  // is where it stood when the saver started.
-  if (lastPointerKnown_) {
-    pointerKnown_ = true;
-    pointerOrigin_ = {lastPointerX_, lastPointerY_};
-  }
+  pointerWindowShown(window_.pointer());
 }
 
 int SaverSurface::deviceScale() const {
@@ -473,31 +435,7 @@ int SaverSurface::deviceScale() const {
   return largest;
 }
 
-Surface* SaverSurface::beginPaint() {
-  if (timers_.takeErase()) {
-    // The surface has no background of its own: what the procedure answers
-    // is all there is to erasing.
-    session_.procedure()(&window_, WM_ERASEBKGND, 0, 0);
-  }
-  // At frame scale 1 the frame is copied straight into the buffer the
-  // compositor reads; at a larger one into a bitmap of the scene's size,
-  // enlarged into the buffer at the end of the paint.
-  painting_ = frameScale_ == 1 ? buffers_.take(width_ * deviceScale_, height_ * deviceScale_) : nullptr;
-  paintSurface_.selected = painting_ != nullptr ? &painting_->bitmap : buffers_.scratch(sceneWidth_, sceneHeight_);
-  return &paintSurface_;
-}
-
-void SaverSurface::endPaint(Surface* paintSurface) {
-  if (frameScale_ != 1) {
-    painting_ = buffers_.take(width_ * deviceScale_, height_ * deviceScale_);
-    if (painting_ != nullptr) {
-      const Bitmap& buffer = painting_->bitmap;
-      enlargeFrame(*paintSurface->selected, frameScale_, paintSurface->backgroundColour, buffer.pixels, buffer.width,
-                   buffer.height, static_cast<std::size_t>(buffer.width));
-    }
-  }
-  // A frame with no buffer free is not shown; the scene runs on all the same.
-  if (painting_ == nullptr) return;
+void SaverSurface::present(ShmBuffer& buffer) {
   // The whole frame in one buffer, shown in one commit.
   if (deviceScale_ != attachedScale_) wl_surface_set_buffer_scale(surface_, deviceScale_);
   attachedScale_ = deviceScale_;
@@ -511,31 +449,18 @@ void SaverSurface::endPaint(Surface* paintSurface) {
     };
     wl_callback_add_listener(settleCallback_, &listener, this);
   }
-  wl_surface_attach(surface_, painting_->buffer, 0, 0);
+  wl_surface_attach(surface_, buffer.buffer, 0, 0);
+  // The damage is the whole buffer: what changed is counted against the
+  // older frame this buffer held, not against the one the compositor shows
+  // now.
   if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
-    wl_surface_damage_buffer(surface_, 0, 0, painting_->bitmap.width, painting_->bitmap.height);
+    wl_surface_damage_buffer(surface_, 0, 0, buffer.bitmap.width, buffer.bitmap.height);
   } else {
     wl_surface_damage(surface_, 0, 0, width_, height_);
   }
   wl_surface_commit(surface_);
-  painting_->busy = true;
-  painting_ = nullptr;
+  buffer.busy = true;
   session_.flush();
-}
-
-void SaverSurface::setTimer(unsigned id, unsigned milliseconds) { timers_.setTimer(id, milliseconds); }
-
-void SaverSurface::killTimer(unsigned id) { timers_.killTimer(id); }
-
-void SaverSurface::invalidate(bool erase) { timers_.invalidate(erase); }
-
-void SaverSurface::postQuitMessage(int exitCode) {
-  if (quitsOnEnd_) QCoreApplication::exit(exitCode);
-}
-
-LResult SaverSurface::defaultProc(Window*, Message message, WParam wParam, LParam lParam) {
-  if (session_.fullScreen() && endsFullScreenSaver(pointerOrigin_, message, wParam, lParam)) session_.requestEnd();
-  return 0;
 }
 
 // ---- the session ----
@@ -563,7 +488,7 @@ const wl_pointer_listener Session::kPointerListener = {
           if (session->pointerFocus_ == nullptr) return;
           // No cursor over the saver.
           if (session->fullScreen()) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
-          session->pointerFocus_->pointerAt(wl_fixed_to_int(x), wl_fixed_to_int(y));
+          session->pointerFocus_->pointerAt(x, y);
         },
     .leave =
         [](void* data, wl_pointer*, std::uint32_t, wl_surface*) { static_cast<Session*>(data)->pointerFocus_ = nullptr; },
@@ -571,24 +496,18 @@ const wl_pointer_listener Session::kPointerListener = {
         [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
           auto* session = static_cast<Session*>(data);
           if (session->pointerFocus_ != nullptr) {
-            session->pointerFocus_->pointerAt(wl_fixed_to_int(x), wl_fixed_to_int(y));
+            session->pointerFocus_->pointerAt(x, y);
           }
         },
     .button =
         [](void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button, std::uint32_t state) {
           auto* session = static_cast<Session*>(data);
-          SaverSurface* target = session->inputTarget(session->pointerFocus_);
-          if (target == nullptr || state != WL_POINTER_BUTTON_STATE_PRESSED) return;
-          const Message message = button == kButtonLeft     ? WM_LBUTTONDOWN
-                                  : button == kButtonRight  ? WM_RBUTTONDOWN
-                                  : button == kButtonMiddle ? WM_MBUTTONDOWN
-                                                            : WM_XBUTTONDOWN;
-          target->deliver(message, 0, 0);
+          session->deliverInput(session->pointerFocus_, translateButton(button, state));
         },
     .axis =
         [](void* data, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {
           auto* session = static_cast<Session*>(data);
-          if (SaverSurface* target = session->inputTarget(session->pointerFocus_)) target->deliver(WM_MOUSEWHEEL, 0, 0);
+          session->deliverInput(session->pointerFocus_, translateAxis());
         },
     .frame = [](void*, wl_pointer*) {},
     .axis_source = [](void*, wl_pointer*, std::uint32_t) {},
@@ -618,8 +537,7 @@ const wl_keyboard_listener Session::kKeyboardListener = {
     .key =
         [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
           auto* session = static_cast<Session*>(data);
-          if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
-          if (SaverSurface* target = session->inputTarget(session->keyboardFocus_)) target->deliver(WM_KEYDOWN, key, 0);
+          session->deliverInput(session->keyboardFocus_, translateKey(key, state));
         },
     .modifiers = [](void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {},
     .repeat_info = [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
@@ -700,7 +618,7 @@ void Session::dropSurface(SaverSurface* dropped) {
   if (found == surfaces_.end()) return;
   if (pointerFocus_ == dropped) pointerFocus_ = nullptr;
   if (keyboardFocus_ == dropped) keyboardFocus_ = nullptr;
-  dropped->endScene(false);
+  dropped->window().endScenes(true);
   // The surface goes once the event that took it back has been handled.
   dropped_.push_back(std::move(*found));
   surfaces_.erase(found);
@@ -735,14 +653,14 @@ SaverSurface* Session::surfaceOf(wl_surface* surface) const {
   return nullptr;
 }
 
-SaverSurface* Session::inputTarget(SaverSurface* focused) const {
-  if (focused != nullptr) return focused;
-  return surfaces_.empty() ? nullptr : surfaces_.front().get();
+void Session::deliverInput(SaverSurface* focused, const WaylandInput& input) {
+  SaverSurface* target = focused != nullptr ? focused : surfaces_.empty() ? nullptr : surfaces_.front().get();
+  if (target != nullptr && input.delivers) target->window().deliverInput(input.message, input.wParam, 0);
 }
 
 void Session::keyboardLeft() {
   if (keyboardFocus_ != nullptr || !hadKeyboardFocus_ || surfaces_.empty()) return;
-  surfaces_.front()->deliver(WM_ACTIVATEAPP, 0, 0);
+  surfaces_.front()->window().deliverInput(WM_ACTIVATEAPP, 0, 0);
 }
 
 bool Session::bind(std::string& error) {
@@ -777,9 +695,8 @@ void Session::requestEnd() {
 }
 
 void Session::endSaver() {
-  if (ending_) return;
-  ending_ = true;
-  for (auto& surface : surfaces_) surface->endScene(true);
+  if (!saver_.beginEnd()) return;
+  for (auto& surface : surfaces_) surface->window().endScenes(false);
   surfaces_.clear();
   flush();
   QCoreApplication::exit(exitCode_);
@@ -790,7 +707,7 @@ void Session::readEvents() {
 }
 
 void Session::connectionLost() {
-  if (ending_) return;
+  if (saver_.ending()) return;
   const int error = wl_display_get_error(display_);
   if (error == EPROTO) {
     std::fputs("tazuneko: the Wayland compositor reported a protocol error\n", stderr);
@@ -800,44 +717,23 @@ void Session::connectionLost() {
   endSaver();
 }
 
-// The signals that end the saver: SIGTERM, SIGINT and SIGHUP.
-sigset_t endSignalSet() {
-  sigset_t endSignals;
-  sigemptyset(&endSignals);
-  for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&endSignals, number);
-  return endSignals;
-}
-
 int Session::run() {
   QSocketNotifier events(wl_display_get_fd(display_), QSocketNotifier::Read);
-  QObject::connect(&events, &QSocketNotifier::activated, [this] { readEvents(); });
+  QObject::connect(&events, &QSocketNotifier::activated, [this] { runFromLoop([this] { readEvents(); }); });
   // Events read along with a reply, and requests made while handling a
   // message, are dealt with before the loop sleeps.
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [this] {
-    if (ending_) return;
+    if (saver_.ending()) return;
     if (wl_display_dispatch_pending(display_) < 0 || (wl_display_flush(display_) < 0 && errno != EAGAIN)) {
       connectionLost();
     }
   });
 
-  // SIGTERM, SIGINT and SIGHUP arrive as reads on a descriptor and end the
-  // saver the ordinary way.
-  const sigset_t endSignals = endSignalSet();
-  const int signalDescriptor = signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
-  std::unique_ptr<QSocketNotifier> signalNotifier;
-  if (signalDescriptor >= 0) {
-    signalNotifier = std::make_unique<QSocketNotifier>(signalDescriptor, QSocketNotifier::Read);
-    QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, [this, signalDescriptor] {
-      signalfd_siginfo information;
-      while (read(signalDescriptor, &information, sizeof information) > 0) {
-      }
-      endSaver();
-    });
-  }
+  const auto endSignals = watchEndSignals([this] { endSaver(); });
   std::unique_ptr<SleepWatch> sleepWatch;
   if (fullScreen()) {
     sleepWatch = std::make_unique<SleepWatch>([this] {
-      if (!surfaces_.empty()) surfaces_.front()->deliver(WM_POWERBROADCAST, kPowerSuspend, 0);
+      if (!surfaces_.empty()) surfaces_.front()->window().deliverInput(WM_POWERBROADCAST, kPowerSuspend, 0);
     });
   }
 
@@ -848,17 +744,7 @@ int Session::run() {
     addSurface(nullptr);
   }
   flush();
-  const int code = QCoreApplication::exec();
-  signalNotifier.reset();
-  if (signalDescriptor >= 0) close(signalDescriptor);
-  return code;
-}
-
-// Blocks the end signals in every thread, Qt's included, so that they
-// reach the saver only through its signal descriptor.
-void blockEndSignals() {
-  const sigset_t endSignals = endSignalSet();
-  pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+  return QCoreApplication::exec();
 }
 
 wl_display* connectToCompositor() {
@@ -880,7 +766,6 @@ int runWaylandSaver(int argc, char** argv, WaylandTargetKind kind, int scale, Wi
     }
     return 1;
   }
-  blockEndSignals();
   int result = 1;
   {
     Session session(display, kind, scale, procedure);
@@ -890,9 +775,7 @@ int runWaylandSaver(int argc, char** argv, WaylandTargetKind kind, int scale, Wi
     } else {
       // Qt runs the event loop and rasterises text exactly as the headless
       // host does; every surface goes through the connection of `display`.
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-      QGuiApplication application(argc, argv);
-      installQtTextRenderer();
+      const OffscreenQt qt(argc, argv);
       result = session.run();
     }
   }

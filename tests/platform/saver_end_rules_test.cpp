@@ -1,5 +1,7 @@
 #include "platform/saver_end_rules.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,6 +62,50 @@ TEST(SaverEndRules, OnlyASuspendEndsTheSaverAmongThePowerEvents) {
 TEST(SaverEndRules, TheFrameLoopsOwnMessagesLeaveTheSaverRunning) {
   for (Message message : {WM_CREATE, WM_PAINT, WM_TIMER, WM_ERASEBKGND, WM_CLOSE}) {
     EXPECT_FALSE(endsFullScreenSaver({0, 0}, message, 0, 0)) << "message " << message;
+  }
+}
+
+// One step of a pointer's story: the window placed or shown, or a position
+// reported, and whether that position reaches the end rules.
+struct PointerStep {
+  enum { Placed, Shown, At } what;
+  int x = 0;
+  int y = 0;
+  bool counts = false;
+};
+
+struct PointerStory {
+  const char* name;
+  std::vector<PointerStep> steps;
+  PointerOrigin origin;
+};
+
+TEST(PointerRule, MeasuresFromThePositionKnownWhenTheWindowIsShown) {
+  using Step = PointerStep;
+  const PointerStory stories[] = {
+      {"the last position before the window shows",
+       {{Step::At, 10, 10}, {Step::At, 40, 30}, {Step::Shown}, {Step::At, 42, 31, true}},
+       {40, 30}},
+      {"the first position after it when none came before",
+       {{Step::Shown}, {Step::At, 7, 9, true}, {Step::At, 12, 9, true}},
+       {7, 9}},
+      {"positions while the window is placed anew do not count",
+       {{Step::At, 5, 5}, {Step::Shown}, {Step::Placed}, {Step::At, 300, 200}, {Step::At, 310, 200}, {Step::Shown},
+        {Step::At, 311, 200, true}},
+       {310, 200}},
+  };
+  for (const PointerStory& story : stories) {
+    PointerRule rule;
+    for (const PointerStep& step : story.steps) {
+      switch (step.what) {
+        case Step::Placed: pointerWindowPlaced(rule); break;
+        case Step::Shown: pointerWindowShown(rule); break;
+        case Step::At: EXPECT_EQ(pointerReported(rule, step.x, step.y), step.counts) << story.name; break;
+      }
+    }
+    EXPECT_TRUE(rule.originKnown) << story.name;
+    EXPECT_EQ(rule.origin.x, story.origin.x) << story.name;
+    EXPECT_EQ(rule.origin.y, story.origin.y) << story.name;
   }
 }
 
