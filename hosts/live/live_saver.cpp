@@ -65,8 +65,8 @@ void LiveWindow::endScenes(bool alone) {
   scenes_.clear();
 }
 
-void LiveWindow::deliverInput(Message message, WParam wParam, LParam lParam) {
-  if (!scenes_.empty()) scenes_.front()->deliver(message, wParam, lParam);
+LResult LiveWindow::deliverInput(Message message, WParam wParam, LParam lParam) {
+  return scenes_.empty() ? 0 : scenes_.front()->deliver(message, wParam, lParam);
 }
 
 void LiveWindow::pointerAt(int x, int y) {

@@ -120,7 +120,7 @@ class LiveWindow {
   bool applyLayouts(const std::vector<SceneLayout>& layouts);
   // Ends every scene, alone or as part of the saver's end.
   void endScenes(bool alone);
-  void deliverInput(Message message, WParam wParam, LParam lParam);
+  LResult deliverInput(Message message, WParam wParam, LParam lParam);
   // The window system reports the pointer at (x, y) screen pixels of the
   // window; a move goes to the end rules once the window is shown.
   void pointerAt(int x, int y);
