@@ -28,8 +28,12 @@ bool endsFullScreenSaver(const PointerOrigin& origin, Message message, WParam wP
 
 void pointerWindowPlaced(PointerRule& rule) {
   rule.shown = false;
+  rule.answerPending = true;
   rule.originKnown = false;
+  rule.lastKnown = false;
 }
+
+void pointerWindowAnswered(PointerRule& rule) { rule.answerPending = false; }
 
 void pointerWindowShown(PointerRule& rule) {
   rule.shown = true;
@@ -38,6 +42,7 @@ void pointerWindowShown(PointerRule& rule) {
 }
 
 bool pointerReported(PointerRule& rule, int x, int y) {
+  if (rule.answerPending) return false;
   rule.last = {x, y};
   rule.lastKnown = true;
   if (!rule.shown) return false;

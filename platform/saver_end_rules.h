@@ -15,13 +15,16 @@ constexpr int kPointerSlack = 4;
 
 // Where the slack of one saver window is measured from. The window system
 // reports pointer positions in screen pixels of the window. While the window
-// is still being placed (made, moved, made full screen) a position says only
-// where the pointer stands under it; once the window is shown where it was
-// placed, the origin is the position then reported: the last one known, or
-// the first that comes after when none is known yet. From then on every
-// position is a move measured from that origin.
+// is being placed anew (made, resized, made full screen), a position the
+// system reports before the window's answer to that placement has gone out
+// may still be counted from where the window stood before, and is dropped,
+// with what was known before. Until the window is shown where it was placed,
+// a position says only where the pointer stands. Once it is shown, the
+// origin is the last position known, or the first that comes after when none
+// is known; from then on every position is a move measured from that origin.
 struct PointerRule {
   bool shown = false;
+  bool answerPending = false;
   bool originKnown = false;
   PointerOrigin origin;
   bool lastKnown = false;
@@ -31,6 +34,9 @@ struct PointerRule {
 // The window is being placed anew: positions count as moves again only once
 // it is shown.
 void pointerWindowPlaced(PointerRule& rule);
+// The window's answer to its placement has gone out: positions from now on
+// are counted from its new place.
+void pointerWindowAnswered(PointerRule& rule);
 // The window is shown where it was last placed.
 void pointerWindowShown(PointerRule& rule);
 // The window system reports the pointer at (x, y). True when this is a move

@@ -131,9 +131,13 @@ class SaverSurface final {
 
   // The pointer counts only once the compositor shows the surface as it was
   // last configured: until then the surface may still move under a pointer
-  // that stands still, as a window does that becomes fullscreen. After each
-  // configure the position counts again from the compositor's next frame.
-  void awaitSettling() {
+  // that stands still, as a window does that becomes fullscreen, and a
+  // position the compositor reports before the surface has answered the
+  // configure may be counted from the surface's old place. A configure that
+  // changes neither the size nor the state moves nothing.
+  void configured(int width, int height, const std::vector<std::uint32_t>& states) {
+    if (width == width_ && height == height_ && states == appliedStates_) return;
+    appliedStates_ = states;
     settlePending_ = true;
     pointerWindowPlaced(window_.pointer());
   }
@@ -157,6 +161,8 @@ class SaverSurface final {
   // The size of the toplevel's last configure, applied when it is acked.
   int pendingWidth_ = 0;
   int pendingHeight_ = 0;
+  std::vector<std::uint32_t> pendingStates_;
+  std::vector<std::uint32_t> appliedStates_;
 
   bool settlePending_ = false;
   wl_callback* settleCallback_ = nullptr;
@@ -298,8 +304,9 @@ const zwlr_layer_surface_v1_listener SaverSurface::kLayerListener = {
     .configure =
         [](void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial, std::uint32_t width, std::uint32_t height) {
           zwlr_layer_surface_v1_ack_configure(layer, serial);
-          static_cast<SaverSurface*>(data)->awaitSettling();
-          static_cast<SaverSurface*>(data)->resize(static_cast<int>(width), static_cast<int>(height));
+          auto* surface = static_cast<SaverSurface*>(data);
+          surface->configured(static_cast<int>(width), static_cast<int>(height), {});
+          surface->resize(static_cast<int>(width), static_cast<int>(height));
         },
     .closed =
         [](void* data, zwlr_layer_surface_v1*) {
@@ -313,7 +320,6 @@ const xdg_surface_listener SaverSurface::kXdgSurfaceListener = {
         [](void* data, xdg_surface* xdgSurface, std::uint32_t serial) {
           xdg_surface_ack_configure(xdgSurface, serial);
           auto* surface = static_cast<SaverSurface*>(data);
-          surface->awaitSettling();
           // A size of 0 leaves the size to the window: it keeps the one it
           // has. A fullscreen window that has none yet takes its output's:
           // some compositors make it fullscreen only once it shows a frame.
@@ -323,16 +329,19 @@ const xdg_surface_listener SaverSurface::kXdgSurfaceListener = {
             width = surface->output_->modeWidth / surface->output_->scale;
             height = surface->output_->modeHeight / surface->output_->scale;
           }
+          surface->configured(width, height, surface->pendingStates_);
           surface->resize(width, height);
         },
 };
 
 const xdg_toplevel_listener SaverSurface::kToplevelListener = {
     .configure =
-        [](void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*) {
+        [](void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array* states) {
           auto* surface = static_cast<SaverSurface*>(data);
           surface->pendingWidth_ = width;
           surface->pendingHeight_ = height;
+          const auto* first = static_cast<const std::uint32_t*>(states->data);
+          surface->pendingStates_.assign(first, first + states->size / sizeof(std::uint32_t));
         },
     // Closing the window ends the saver like a signal does.
     .close = [](void* data, xdg_toplevel*) { static_cast<SaverSurface*>(data)->session_.requestEnd(); },
@@ -459,6 +468,9 @@ void SaverSurface::present(ShmBuffer& buffer) {
     wl_surface_damage(surface_, 0, 0, width_, height_);
   }
   wl_surface_commit(surface_);
+  // The surface has answered its last configure: what the compositor
+  // reports from now on counts from the surface's new place.
+  pointerWindowAnswered(window_.pointer());
   buffer.busy = true;
   session_.flush();
 }

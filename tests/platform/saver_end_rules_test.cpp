@@ -68,7 +68,7 @@ TEST(SaverEndRules, TheFrameLoopsOwnMessagesLeaveTheSaverRunning) {
 // One step of a pointer's story: the window placed or shown, or a position
 // reported, and whether that position reaches the end rules.
 struct PointerStep {
-  enum { Placed, Shown, At } what;
+  enum { Placed, Answered, Shown, At } what;
   int x = 0;
   int y = 0;
   bool counts = false;
@@ -90,15 +90,20 @@ TEST(PointerRule, MeasuresFromThePositionKnownWhenTheWindowIsShown) {
        {{Step::Shown}, {Step::At, 7, 9, true}, {Step::At, 12, 9, true}},
        {7, 9}},
       {"positions while the window is placed anew do not count",
-       {{Step::At, 5, 5}, {Step::Shown}, {Step::Placed}, {Step::At, 300, 200}, {Step::At, 310, 200}, {Step::Shown},
-        {Step::At, 311, 200, true}},
+       {{Step::At, 5, 5}, {Step::Shown}, {Step::Placed}, {Step::Answered}, {Step::At, 300, 200}, {Step::At, 310, 200},
+        {Step::Shown}, {Step::At, 311, 200, true}},
        {310, 200}},
+      {"a position before the window answered its placement is stale",
+       {{Step::At, 5, 5}, {Step::Placed}, {Step::At, 312, 192}, {Step::Answered}, {Step::Shown},
+        {Step::At, 317, 216, true}, {Step::At, 321, 216, true}},
+       {317, 216}},
   };
   for (const PointerStory& story : stories) {
     PointerRule rule;
     for (const PointerStep& step : story.steps) {
       switch (step.what) {
         case Step::Placed: pointerWindowPlaced(rule); break;
+        case Step::Answered: pointerWindowAnswered(rule); break;
         case Step::Shown: pointerWindowShown(rule); break;
         case Step::At: EXPECT_EQ(pointerReported(rule, step.x, step.y), step.counts) << story.name; break;
       }
