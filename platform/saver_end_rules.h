@@ -14,20 +14,23 @@ struct PointerOrigin {
 constexpr int kPointerSlack = 4;
 
 // Where the slack of one saver window is measured from. The window system
-// reports pointer positions in screen pixels of the window. While the window
-// is being placed anew (made, resized, made full screen), a position the
-// system reports before the window's answer to that placement has gone out
-// may still be counted from where the window stood before, and is dropped,
-// with what was known before. Until the window is shown where it was placed,
-// a position says only where the pointer stands. Once it is shown, the
-// origin is the last position known, or the first that comes after when none
-// is known; from then on every position is a move measured from that origin.
+// reports pointer positions in screen pixels of the window. Until the window
+// is shown where it was last placed (made, resized, made full screen), a
+// position says only where the pointer stands. Once it is shown, the origin
+// is the last position known, or the first that comes after when none is
+// known; from then on every position is a move measured from that origin.
+// A position reported before the window answered its placement may still be
+// counted from where the window stood before: the first position after the
+// window shows that lies beyond the slack from such an origin takes its
+// place instead of ending the saver.
 struct PointerRule {
   bool shown = false;
   bool answerPending = false;
   bool originKnown = false;
+  bool originProvisional = false;
   PointerOrigin origin;
   bool lastKnown = false;
+  bool lastProvisional = false;
   PointerOrigin last;
 };
 
