@@ -30,9 +30,9 @@ void enlargeCells(const Pixel* source, std::size_t sourceStride, int columns, in
     const Pixel* from = source + y * sourceStride;
     Pixel* row = destination + static_cast<std::size_t>(y) * scale * destinationStride;
     if (scale == 2) {
-      for (int x = 0; x < columns; ++x) row[2 * x] = row[2 * x + 1] = from[x];
+      for (std::size_t x = 0; x < static_cast<std::size_t>(columns); ++x) row[2 * x] = row[2 * x + 1] = from[x];
     } else {
-      for (int x = 0; x < columns; ++x) std::fill_n(row + x * scale, scale, from[x]);
+      for (int x = 0; x < columns; ++x) std::fill_n(row + static_cast<std::size_t>(x) * scale, scale, from[x]);
     }
     for (int copy = 1; copy < scale; ++copy) std::memcpy(row + copy * destinationStride, row, rowBytes);
   }
