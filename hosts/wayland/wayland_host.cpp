@@ -759,16 +759,22 @@ int Session::run() {
   return QCoreApplication::exec();
 }
 
-wl_display* connectToCompositor() {
+// A connection to the compositor, closed with its owner.
+struct Disconnect {
+  void operator()(wl_display* display) const { wl_display_disconnect(display); }
+};
+using WaylandConnection = std::unique_ptr<wl_display, Disconnect>;
+
+WaylandConnection connectToCompositor() {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   if (name == nullptr || *name == '\0') return nullptr;
-  return wl_display_connect(nullptr);
+  return WaylandConnection(wl_display_connect(nullptr));
 }
 
 }  // namespace
 
 int runWaylandSaver(int argc, char** argv, WaylandTargetKind kind, int scale, WindowProc procedure) {
-  wl_display* display = connectToCompositor();
+  const WaylandConnection display = connectToCompositor();
   if (display == nullptr) {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (name == nullptr || *name == '\0') {
@@ -778,19 +784,14 @@ int runWaylandSaver(int argc, char** argv, WaylandTargetKind kind, int scale, Wi
     }
     return 1;
   }
-  int result = 1;
-  {
-    Session session(display, kind, scale, procedure);
-    std::string error;
-    if (!session.bind(error)) {
-      std::fprintf(stderr, "tazuneko: %s\n", error.c_str());
-    } else {
-      // Qt runs the event loop and rasterises text exactly as the headless
-      // host does; every surface goes through the connection of `display`.
-      const OffscreenQt qt(argc, argv);
-      result = session.run();
-    }
+  Session session(display.get(), kind, scale, procedure);
+  std::string error;
+  if (!session.bind(error)) {
+    std::fprintf(stderr, "tazuneko: %s\n", error.c_str());
+    return 1;
   }
-  wl_display_disconnect(display);
-  return result;
+  // Qt runs the event loop and rasterises text exactly as the headless host
+  // does; every surface goes through the connection of `display`.
+  const OffscreenQt qt(argc, argv);
+  return session.run();
 }
