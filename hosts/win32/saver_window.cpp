@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "hosts/live/live_saver.h"
@@ -25,6 +26,10 @@ PixelRect pixelRect(const RECT& rect) { return {rect.left, rect.top, rect.right 
 RECT windowsRect(const PixelRect& rect) { return {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height}; }
 
 class SaverWindowHost;
+
+struct DeleteRegion {
+  void operator()(HRGN region) const { DeleteObject(region); }
+};
 
 // Where one scene goes: its rectangle of the window's client area, with its
 // own timers and its own pixels, copied into the window's paint in one blit.
@@ -209,14 +214,13 @@ LRESULT SaverWindowHost::dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM
 void SaverWindowHost::paintScenes() {
   // Only the scenes whose rectangle needs painting paint: each paint is one
   // frame of its scene.
-  HRGN update = CreateRectRgn(0, 0, 0, 0);
-  GetUpdateRgn(hwnd_, update, FALSE);
+  const std::unique_ptr<std::remove_pointer_t<HRGN>, DeleteRegion> update(CreateRectRgn(0, 0, 0, 0));
+  GetUpdateRgn(hwnd_, update.get(), FALSE);
   std::vector<LiveScene*> due;
   for (const auto& scene : window_.scenes()) {
     const RECT rect = windowsRect(scene->layout().rect);
-    if (RectInRegion(update, &rect)) due.push_back(scene.get());
+    if (RectInRegion(update.get(), &rect)) due.push_back(scene.get());
   }
-  DeleteObject(update);
   paintDc_ = BeginPaint(hwnd_, &paint_);
   for (LiveScene* scene : due) scene->deliver(WM_PAINT, 0, 0);
   EndPaint(hwnd_, &paint_);
