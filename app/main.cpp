@@ -97,9 +97,7 @@ int runX11Configuration(const Invocation& invocation) {
     return 1;
   }
   if (haveDisplay && invocation.ownerFromActive) owner = activeWindow(display);
-  const int result = runConfigurationDialog(owner);
-  if (haveDisplay) closeDisplay(display);
-  return result;
+  return runConfigurationDialog(owner);
 }
 
 LiveTarget liveTarget(const Invocation& invocation) {

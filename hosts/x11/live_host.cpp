@@ -489,7 +489,5 @@ int runLiveSaver(int argc, char** argv, const LiveTarget& target, WindowProc pro
     std::fprintf(stderr, "tazuneko: %s\n", error.c_str());
     return 1;
   }
-  const int result = runOnDisplay(argc, argv, display, target, procedure);
-  closeDisplay(display);
-  return result;
+  return runOnDisplay(argc, argv, display, target, procedure);
 }

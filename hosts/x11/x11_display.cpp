@@ -93,9 +93,8 @@ bool openDisplay(XDisplay& display, std::string& error) {
   return true;
 }
 
-void closeDisplay(XDisplay& display) {
-  if (display.connection != nullptr) xcb_disconnect(display.connection);
-  display = {};
+XDisplay::~XDisplay() {
+  if (connection != nullptr) xcb_disconnect(connection);
 }
 
 bool queryWindowShape(const XDisplay& display, xcb_window_t window, WindowShape& shape) {

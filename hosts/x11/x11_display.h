@@ -25,8 +25,14 @@ XcbReply<Reply> owned(Reply* reply) {
   return XcbReply<Reply>(reply);
 }
 
-// A connection to the display named by $DISPLAY and its default screen.
+// A connection to the display named by $DISPLAY and its default screen,
+// closed with its owner.
 struct XDisplay {
+  XDisplay() = default;
+  ~XDisplay();
+  XDisplay(const XDisplay&) = delete;
+  XDisplay& operator=(const XDisplay&) = delete;
+
   xcb_connection_t* connection = nullptr;
   xcb_screen_t* screen = nullptr;
   // Whether the server lists RandR 1.5 monitors, and the number of RandR's
@@ -35,9 +41,9 @@ struct XDisplay {
   std::uint8_t randrFirstEvent = 0;
 };
 
-// Opens $DISPLAY. On failure returns false and `error` says why in one line.
+// Opens $DISPLAY into a display not yet open. On failure returns false and
+// `error` says why in one line.
 bool openDisplay(XDisplay& display, std::string& error);
-void closeDisplay(XDisplay& display);
 
 // The size, depth and visual of a window, or false when there is no such
 // window.
