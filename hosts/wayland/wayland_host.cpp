@@ -41,6 +41,14 @@
 
 namespace {
 
+// A protocol object of ours, released with its owner through `release`.
+template <typename Proxy, void (*release)(Proxy*)>
+struct ReleaseProxy {
+  void operator()(Proxy* proxy) const { release(proxy); }
+};
+template <typename Proxy, void (*release)(Proxy*)>
+using OwnedProxy = std::unique_ptr<Proxy, ReleaseProxy<Proxy, release>>;
+
 // Size of the window --window opens, until the compositor gives it another.
 constexpr int kOwnWindowWidth = 800;
 constexpr int kOwnWindowHeight = 600;
@@ -95,7 +103,7 @@ class SaverSurface final {
   SaverSurface& operator=(const SaverSurface&) = delete;
 
   const Output* output() const { return output_; }
-  wl_surface* surface() const { return surface_; }
+  wl_surface* surface() const { return surface_.get(); }
   LiveWindow& window() { return window_; }
   // The output has gone.
   void forgetOutput(const Output* output) { std::erase(enteredOutputs_, output); }
@@ -148,10 +156,12 @@ class SaverSurface final {
   ShmBufferPool buffers_;
   std::vector<const Output*> enteredOutputs_;
 
-  wl_surface* surface_ = nullptr;
-  zwlr_layer_surface_v1* layerSurface_ = nullptr;
-  xdg_surface* xdgSurface_ = nullptr;
-  xdg_toplevel* toplevel_ = nullptr;
+  // Declared in the order they are made, so that each goes before what it
+  // was made from.
+  OwnedProxy<wl_surface, wl_surface_destroy> surface_;
+  OwnedProxy<zwlr_layer_surface_v1, zwlr_layer_surface_v1_destroy> layerSurface_;
+  OwnedProxy<xdg_surface, xdg_surface_destroy> xdgSurface_;
+  OwnedProxy<xdg_toplevel, xdg_toplevel_destroy> toplevel_;
   // The surface's size in its own coordinates; its buffers are deviceScale_
   // times that.
   int width_ = 0;
@@ -165,7 +175,7 @@ class SaverSurface final {
   std::vector<std::uint32_t> appliedStates_;
 
   bool settlePending_ = false;
-  wl_callback* settleCallback_ = nullptr;
+  OwnedProxy<wl_callback, wl_callback_destroy> settleCallback_;
 
   // Last, so that its scene ends before the surface and buffers go.
   LiveWindow window_;
@@ -354,49 +364,44 @@ SaverSurface::SaverSurface(Session& session, const Output* output)
       output_(output),
       buffers_(session.shm()),
       window_(session.saver(), [this](LiveScene& scene) { return std::make_unique<WaylandScenePort>(scene, *this); }) {
-  surface_ = wl_compositor_create_surface(session.compositor());
-  wl_surface_add_listener(surface_, &kSurfaceListener, this);
+  surface_.reset(wl_compositor_create_surface(session.compositor()));
+  wl_surface_add_listener(surface_.get(), &kSurfaceListener, this);
   if (session.fullScreen() && session.layerShell() != nullptr) {
     // Above every window and panel, over the whole output, with the
     // keyboard to itself.
-    layerSurface_ = zwlr_layer_shell_v1_get_layer_surface(session.layerShell(), surface_, output->output,
-                                                          ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "tazuneko");
-    zwlr_layer_surface_v1_add_listener(layerSurface_, &kLayerListener, this);
-    zwlr_layer_surface_v1_set_anchor(layerSurface_,
+    layerSurface_.reset(zwlr_layer_shell_v1_get_layer_surface(session.layerShell(), surface_.get(), output->output,
+                                                              ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "tazuneko"));
+    zwlr_layer_surface_v1_add_listener(layerSurface_.get(), &kLayerListener, this);
+    zwlr_layer_surface_v1_set_anchor(layerSurface_.get(),
                                      ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
                                          ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-    zwlr_layer_surface_v1_set_size(layerSurface_, 0, 0);
-    zwlr_layer_surface_v1_set_exclusive_zone(layerSurface_, -1);
-    zwlr_layer_surface_v1_set_keyboard_interactivity(layerSurface_,
+    zwlr_layer_surface_v1_set_size(layerSurface_.get(), 0, 0);
+    zwlr_layer_surface_v1_set_exclusive_zone(layerSurface_.get(), -1);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(layerSurface_.get(),
                                                      ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
   } else {
-    xdgSurface_ = xdg_wm_base_get_xdg_surface(session.wmBase(), surface_);
-    xdg_surface_add_listener(xdgSurface_, &kXdgSurfaceListener, this);
-    toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
-    xdg_toplevel_add_listener(toplevel_, &kToplevelListener, this);
-    xdg_toplevel_set_app_id(toplevel_, "tazuneko");
+    xdgSurface_.reset(xdg_wm_base_get_xdg_surface(session.wmBase(), surface_.get()));
+    xdg_surface_add_listener(xdgSurface_.get(), &kXdgSurfaceListener, this);
+    toplevel_.reset(xdg_surface_get_toplevel(xdgSurface_.get()));
+    xdg_toplevel_add_listener(toplevel_.get(), &kToplevelListener, this);
+    xdg_toplevel_set_app_id(toplevel_.get(), "tazuneko");
     if (session.fullScreen()) {
-      xdg_toplevel_set_title(toplevel_, "Screen Saver");
-      xdg_toplevel_set_fullscreen(toplevel_, output->output);
+      xdg_toplevel_set_title(toplevel_.get(), "Screen Saver");
+      xdg_toplevel_set_fullscreen(toplevel_.get(), output->output);
     } else {
-      xdg_toplevel_set_title(toplevel_, "Tazuneko");
+      xdg_toplevel_set_title(toplevel_.get(), "Tazuneko");
       width_ = kOwnWindowWidth;
       height_ = kOwnWindowHeight;
     }
   }
   // The first commit carries no buffer: it asks for the first configure,
   // and the surface shows nothing until its first whole frame.
-  wl_surface_commit(surface_);
+  wl_surface_commit(surface_.get());
 }
 
-SaverSurface::~SaverSurface() {
-  window_.endScenes(true);
-  if (settleCallback_ != nullptr) wl_callback_destroy(settleCallback_);
-  if (layerSurface_ != nullptr) zwlr_layer_surface_v1_destroy(layerSurface_);
-  if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
-  if (xdgSurface_ != nullptr) xdg_surface_destroy(xdgSurface_);
-  wl_surface_destroy(surface_);
-}
+// The scene ends before the surface goes; the protocol objects then go,
+// each before what it was made from.
+SaverSurface::~SaverSurface() { window_.endScenes(true); }
 
 void SaverSurface::resize(int width, int height) {
   if (width <= 0 || height <= 0) return;
@@ -424,20 +429,18 @@ void SaverSurface::updateGeometry() {
 void SaverSurface::setOpaque() {
   // Every pixel of a frame is opaque: the compositor need not draw what
   // lies beneath.
-  wl_region* region = wl_compositor_create_region(session_.compositor());
-  wl_region_add(region, 0, 0, width_, height_);
-  wl_surface_set_opaque_region(surface_, region);
-  wl_region_destroy(region);
+  const OwnedProxy<wl_region, wl_region_destroy> region(wl_compositor_create_region(session_.compositor()));
+  wl_region_add(region.get(), 0, 0, width_, height_);
+  wl_surface_set_opaque_region(surface_.get(), region.get());
 }
 
 void SaverSurface::settled() {
-  wl_callback_destroy(settleCallback_);
-  settleCallback_ = nullptr;
+  settleCallback_.reset();
   pointerWindowShown(window_.pointer());
 }
 
 int SaverSurface::deviceScale() const {
-  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) < WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) return 1;
+  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_.get())) < WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) return 1;
   if (output_ != nullptr) return output_->scale;
   int largest = kSmallestScale;
   for (const Output* output : enteredOutputs_) largest = std::max(largest, output->scale);
@@ -446,28 +449,27 @@ int SaverSurface::deviceScale() const {
 
 void SaverSurface::present(ShmBuffer& buffer) {
   // The whole frame in one buffer, shown in one commit.
-  if (deviceScale_ != attachedScale_) wl_surface_set_buffer_scale(surface_, deviceScale_);
+  if (deviceScale_ != attachedScale_) wl_surface_set_buffer_scale(surface_.get(), deviceScale_);
   attachedScale_ = deviceScale_;
   if (settlePending_) {
     // The frame callback of this commit comes once the compositor shows it.
     settlePending_ = false;
-    if (settleCallback_ != nullptr) wl_callback_destroy(settleCallback_);
-    settleCallback_ = wl_surface_frame(surface_);
+    settleCallback_.reset(wl_surface_frame(surface_.get()));
     static const wl_callback_listener listener = {
         .done = [](void* data, wl_callback*, std::uint32_t) { static_cast<SaverSurface*>(data)->settled(); },
     };
-    wl_callback_add_listener(settleCallback_, &listener, this);
+    wl_callback_add_listener(settleCallback_.get(), &listener, this);
   }
-  wl_surface_attach(surface_, buffer.buffer, 0, 0);
+  wl_surface_attach(surface_.get(), buffer.buffer, 0, 0);
   // The damage is the whole buffer: what changed is counted against the
   // older frame this buffer held, not against the one the compositor shows
   // now.
-  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
-    wl_surface_damage_buffer(surface_, 0, 0, buffer.bitmap.width, buffer.bitmap.height);
+  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_.get())) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+    wl_surface_damage_buffer(surface_.get(), 0, 0, buffer.bitmap.width, buffer.bitmap.height);
   } else {
-    wl_surface_damage(surface_, 0, 0, width_, height_);
+    wl_surface_damage(surface_.get(), 0, 0, width_, height_);
   }
-  wl_surface_commit(surface_);
+  wl_surface_commit(surface_.get());
   // The surface has answered its last configure: what the compositor
   // reports from now on counts from the surface's new place.
   pointerWindowAnswered(window_.pointer());
