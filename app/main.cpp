@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "hosts/wayland/wayland_host.h"
 #include "hosts/x11/live_host.h"
 #include "hosts/x11/x11_display.h"
+#include "hosts/qt_live/end_signals.h"
 #include "hosts/qt_text/text_renderer.h"
 #include "platform/frame_scale.h"
 #include "saver/saver.h"
@@ -57,9 +59,7 @@ void dropRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context,
 // The headless modes draw text through Qt on its off-screen platform, so
 // they need no display.
 int runOffscreen(int argc, char** argv, const Invocation& invocation) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication application(argc, argv);
-  installQtTextRenderer();
+  const OffscreenQt qt(argc, argv);
   // Without a monitor to measure, --scale auto goes by the screen's height.
   RenderOptions render = invocation.render;
   render.scale = invocation.scale != 0 ? invocation.scale
@@ -97,9 +97,7 @@ int runX11Configuration(const Invocation& invocation) {
     return 1;
   }
   if (haveDisplay && invocation.ownerFromActive) owner = activeWindow(display);
-  const int result = runConfigurationDialog(owner);
-  if (haveDisplay) closeDisplay(display);
-  return result;
+  return runConfigurationDialog(owner);
 }
 
 LiveTarget liveTarget(const Invocation& invocation) {
@@ -134,6 +132,11 @@ DisplayChoice displayFor(const Invocation& invocation) {
 }
 
 int runLive(int argc, char** argv, const Invocation& invocation) {
+  // Before anything that can wait on a display server or the system bus.
+  if (!installEndSignals()) {
+    std::fprintf(stderr, "tazuneko: cannot set up signal handling: %s\n", std::strerror(errno));
+    return 1;
+  }
   switch (displayFor(invocation)) {
     case DisplayChoice::None:
       return 1;

@@ -30,9 +30,9 @@ void enlargeCells(const Pixel* source, std::size_t sourceStride, int columns, in
     const Pixel* from = source + y * sourceStride;
     Pixel* row = destination + static_cast<std::size_t>(y) * scale * destinationStride;
     if (scale == 2) {
-      for (int x = 0; x < columns; ++x) row[2 * x] = row[2 * x + 1] = from[x];
+      for (std::size_t x = 0; x < static_cast<std::size_t>(columns); ++x) row[2 * x] = row[2 * x + 1] = from[x];
     } else {
-      for (int x = 0; x < columns; ++x) std::fill_n(row + x * scale, scale, from[x]);
+      for (int x = 0; x < columns; ++x) std::fill_n(row + static_cast<std::size_t>(x) * scale, scale, from[x]);
     }
     for (int copy = 1; copy < scale; ++copy) std::memcpy(row + copy * destinationStride, row, rowBytes);
   }
@@ -131,10 +131,11 @@ void enlargeChanges(const Bitmap& frame, ShownFrame& shown, bool whole, int scal
   const int blocksAcross = (frame.width + kBlockColumns - 1) / kBlockColumns;
   const int blocksDown = (frame.height + kBlockRows - 1) / kBlockRows;
   const std::size_t frameSize = static_cast<std::size_t>(frame.width) * frame.height;
-  if (whole || shown.width != frame.width || shown.height != frame.height) {
+  if (whole || shown.width != frame.width || shown.height != frame.height || shown.margin != margin) {
     enlargeFrame(frame, scale, margin, destination, destinationWidth, destinationHeight, destinationStride);
     shown.width = frame.width;
     shown.height = frame.height;
+    shown.margin = margin;
     shown.pixels.assign(frame.pixels, frame.pixels + frameSize);
     shown.blockColours.assign(static_cast<std::size_t>(blocksAcross) * blocksDown, kMixedBlock);
     written.push_back({0, 0, destinationWidth, destinationHeight});
@@ -174,4 +175,55 @@ void enlargeChanges(const Bitmap& frame, ShownFrame& shown, bool whole, int scal
       runStart = -1;
     }
   }
+}
+
+namespace {
+
+// The part of `rect` a scene draws on: all of it up to the largest scene,
+// else its top left, as wide as it may be and as high as the pixel count
+// then allows. A window of any size thus costs at most the memory of the
+// largest scene.
+PixelRect limitToLargestScene(PixelRect rect, const SceneLimits& limits) {
+  rect.width = std::min(rect.width, limits.largestSide);
+  rect.height = std::min(rect.height, limits.largestSide);
+  if (rect.width > 0) rect.height = static_cast<int>(std::min<std::int64_t>(rect.height, limits.largestPixels / rect.width));
+  return rect;
+}
+
+int monitorScale(const MonitorArea& monitor, int requestedScale) {
+  return requestedScale != 0 ? requestedScale : automaticScale(monitor.density);
+}
+
+SceneLayout sceneAt(const PixelRect& rect, int scale) {
+  return {rect, scale, logicalLength(rect.width, scale), logicalLength(rect.height, scale)};
+}
+
+}  // namespace
+
+std::vector<SceneLayout> layoutScenes(SceneSpread spread, const std::vector<MonitorArea>& monitors,
+                                      const PixelRect& window, int requestedScale, const SceneLimits& limits) {
+  std::vector<SceneLayout> layouts;
+  if (monitors.empty()) return layouts;
+  const MonitorArea& first = monitors.front();
+  switch (spread) {
+    case SceneSpread::EachMonitor:
+      for (const MonitorArea& monitor : monitors) {
+        const PixelRect drawn = limitToLargestScene(monitor.rect, limits);
+        layouts.push_back(sceneAt(drawn, fittingScale(monitorScale(monitor, requestedScale), drawn.width, drawn.height)));
+      }
+      break;
+    case SceneSpread::Preview: {
+      const PixelRect primary = limitToLargestScene(first.rect, limits);
+      const int scale = fittingScale(monitorScale(first, requestedScale), primary.width, primary.height);
+      layouts.push_back({limitToLargestScene(window, limits), 1, logicalLength(primary.width, scale),
+                         logicalLength(primary.height, scale)});
+      break;
+    }
+    case SceneSpread::Window: {
+      const PixelRect drawn = limitToLargestScene(window, limits);
+      layouts.push_back(sceneAt(drawn, fittingScale(monitorScale(first, requestedScale), drawn.width, drawn.height)));
+      break;
+    }
+  }
+  return layouts;
 }

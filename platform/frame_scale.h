@@ -20,6 +20,16 @@ constexpr double kBaseDpi = 96.0;
 // be a high-density one.
 constexpr int kHighDensityHeight = 2000;
 
+// A rectangle of pixels: a monitor's part of the screen, a scene's part of a
+// window, or a part of a frame.
+struct PixelRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
 // What is known about one monitor's density. Millimetres of 0 (or a dots-per-
 // inch of 0) mean that source says nothing.
 struct MonitorDensity {
@@ -62,14 +72,6 @@ constexpr int fittingScale(int scale, int width, int height) {
 void enlargeFrame(const Bitmap& frame, int scale, Pixel margin, Pixel* destination, int destinationWidth,
                   int destinationHeight, std::size_t destinationStride);
 
-// A rectangle of destination pixels.
-struct PixelRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
-
 // What enlargeChanges remembers of the frame it enlarged last: a copy of it
 // (of the frame's size) and, for each of its blocks, the one colour filling
 // it when one does. Most blocks of a frame are plain background, and such a
@@ -77,6 +79,8 @@ struct PixelRect {
 struct ShownFrame {
   int width = 0;
   int height = 0;
+  // The colour of the margin the destination holds.
+  Pixel margin = kPixelOpaque;
   std::vector<Pixel> pixels;
   std::vector<std::uint64_t> blockColours;
 };
@@ -85,9 +89,54 @@ struct ShownFrame {
 // it) up to `frame` enlarged, writing only the blocks of the frame that
 // differ from `shown`, and makes `shown` a copy of `frame`. The rectangles
 // written are added to `written`, so that only they need to reach the
-// screen. With `whole` set (the first frame, after the screen lost its
-// pixels, or when the margin's colour changes) everything is written, margin
-// included, as one rectangle. The enlarged frame must fit the destination.
+// screen. With `whole` set (the first frame, or after the screen lost its
+// pixels), and whenever the margin's colour or the frame's size changes,
+// everything is written, margin included, as one rectangle. The enlarged
+// frame must fit the destination.
 void enlargeChanges(const Bitmap& frame, ShownFrame& shown, bool whole, int scale, Pixel margin, Pixel* destination,
                     int destinationWidth, int destinationHeight, std::size_t destinationStride,
                     std::vector<PixelRect>& written);
+
+// A monitor as the scene layout sees it: its rectangle of the window the
+// scenes are drawn in and what tells its density.
+struct MonitorArea {
+  PixelRect rect;
+  MonitorDensity density;
+};
+
+// How the scenes of one window are spread over it.
+enum class SceneSpread {
+  // A scene on each monitor, in the monitor's rectangle, at its own scale.
+  EachMonitor,
+  // One scene of the first monitor's logical size, shown at scale 1 in the
+  // window: the top left of what full screen would show there.
+  Preview,
+  // One scene over the whole window at the scale of the monitor it lies on
+  // (the first monitor).
+  Window,
+};
+
+// Where one scene goes: its rectangle of the window, the scale it is shown
+// at and the size the scene itself sees.
+struct SceneLayout {
+  PixelRect rect;
+  int scale = 1;
+  int sceneWidth = 0;
+  int sceneHeight = 0;
+  bool operator==(const SceneLayout&) const = default;
+};
+
+// The largest scene the window may draw: a longer side or more pixels are
+// cut off at the right and bottom.
+struct SceneLimits {
+  int largestSide = 0;
+  std::int64_t largestPixels = 0;
+};
+
+// The scenes of a window: `monitors` lists the monitors, the primary one
+// first (at least one), `window` is the window's rectangle (for Preview and
+// Window), `requestedScale` the scale asked for or 0 for each monitor's own.
+// Each scene is as large as fits `limits`, and its scale leaves it at least
+// one pixel each way.
+std::vector<SceneLayout> layoutScenes(SceneSpread spread, const std::vector<MonitorArea>& monitors,
+                                      const PixelRect& window, int requestedScale, const SceneLimits& limits);

@@ -94,3 +94,10 @@ void installQtTextRenderer() {
   warnWhenNoJapaneseFont();
   setTextRenderer(renderText);
 }
+
+int& OffscreenQt::choosePlatform(int& argc) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  return argc;
+}
+
+OffscreenQt::OffscreenQt(int& argc, char** argv) : application_(choosePlatform(argc), argv) { installQtTextRenderer(); }

@@ -1,6 +1,7 @@
 // Text on the frame, rasterised with Qt from code-page-932 bytes.
 #pragma once
 
+#include <QGuiApplication>
 #include <QString>
 
 // Installs the Qt text renderer for textOut, warning as
@@ -14,3 +15,15 @@ void warnWhenNoJapaneseFont();
 
 // The Unicode form of code-page-932 bytes; undecodable bytes become U+FFFD.
 QString decodeCp932(const char* text, int length);
+
+// Qt on its off-screen platform with the text renderer installed: the event
+// loop and the text of the live and headless hosts, which reach their window
+// system through connections of their own.
+class OffscreenQt {
+ public:
+  OffscreenQt(int& argc, char** argv);
+
+ private:
+  static int& choosePlatform(int& argc);
+  QGuiApplication application_;
+};

@@ -79,10 +79,11 @@ ShmBuffer* ShmBufferPool::take(int width, int height) {
   return make(width, height);
 }
 
-Bitmap* ShmBufferPool::scratch(int width, int height) {
-  if (scratch_.width != width || scratch_.height != height) {
+ShmBuffer* ShmBufferPool::scratch(int width, int height) {
+  if (scratch_.bitmap.width != width || scratch_.bitmap.height != height) {
     scratchPixels_.assign(static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0), kPixelOpaque);
-    scratch_ = {width, height, scratchPixels_.data()};
+    scratch_.bitmap = {width, height, scratchPixels_.data()};
+    scratch_.shown = {};
   }
   return &scratch_;
 }

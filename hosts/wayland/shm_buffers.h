@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/frame_scale.h"
 #include "platform/raster.h"
 
 struct wl_buffer;
@@ -19,6 +20,9 @@ struct ShmBuffer {
   bool busy = false;
   // Of an older size: destroyed as soon as the compositor releases it.
   bool stale = false;
+  // The frame it holds, so that a frame enlarged into it is written only
+  // where the two differ.
+  ShownFrame shown;
 };
 
 // The buffers of one surface. A frame goes into a buffer the compositor has
@@ -35,9 +39,10 @@ class ShmBufferPool {
   ShmBufferPool& operator=(const ShmBufferPool&) = delete;
 
   // A buffer of width x height that the compositor does not hold, or
-  // nullptr when none can be had; then `scratch` is the bitmap to draw in.
+  // nullptr when none can be had; then `scratch` is the one to draw in,
+  // which no compositor sees.
   ShmBuffer* take(int width, int height);
-  Bitmap* scratch(int width, int height);
+  ShmBuffer* scratch(int width, int height);
 
  private:
   static void onRelease(void* data, wl_buffer* buffer);
@@ -47,5 +52,5 @@ class ShmBufferPool {
   wl_shm* shm_;
   std::vector<std::unique_ptr<ShmBuffer>> buffers_;
   std::vector<Pixel> scratchPixels_;
-  Bitmap scratch_;
+  ShmBuffer scratch_;
 };

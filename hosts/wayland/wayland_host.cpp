@@ -1,8 +1,5 @@
 #include "hosts/wayland/wayland_host.h"
 
-#include <pthread.h>
-#include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,13 +21,17 @@
 
 #include <wayland-client.h>
 
+#include "hosts/live/live_saver.h"
+#include "hosts/qt_live/end_signals.h"
+#include "hosts/qt_live/scene_timers.h"
 #include "hosts/qt_text/text_renderer.h"
-#include "hosts/qt_timers/scene_timers.h"
 #include "hosts/system_sleep/sleep_watch.h"
 #include "hosts/wayland/shm_buffers.h"
+#include "hosts/wayland/wayland_input.h"
 #include "platform/frame_scale.h"
 #include "platform/resources.h"
 #include "platform/saver_end_rules.h"
+#include "saver/scene_limits.h"
 #include "xdg-shell-protocol.h"
 // The layer-shell header names a parameter "namespace", a word C++ keeps
 // for itself.
@@ -40,13 +41,17 @@
 
 namespace {
 
+// A protocol object of ours, released with its owner through `release`.
+template <typename Proxy, void (*release)(Proxy*)>
+struct ReleaseProxy {
+  void operator()(Proxy* proxy) const { release(proxy); }
+};
+template <typename Proxy, void (*release)(Proxy*)>
+using OwnedProxy = std::unique_ptr<Proxy, ReleaseProxy<Proxy, release>>;
+
 // Size of the window --window opens, until the compositor gives it another.
 constexpr int kOwnWindowWidth = 800;
 constexpr int kOwnWindowHeight = 600;
-// The mouse buttons as the kernel's input events number them.
-constexpr std::uint32_t kButtonLeft = 0x110;
-constexpr std::uint32_t kButtonRight = 0x111;
-constexpr std::uint32_t kButtonMiddle = 0x112;
 
 class Session;
 
@@ -90,19 +95,16 @@ const wl_output_listener kOutputListener = {
 
 // A surface and the scene it shows: the saver window of one output, or the
 // window of --window.
-class SaverSurface final : public WindowHost {
+class SaverSurface final {
  public:
   SaverSurface(Session& session, const Output* output);
-  ~SaverSurface() override;
+  ~SaverSurface();
   SaverSurface(const SaverSurface&) = delete;
   SaverSurface& operator=(const SaverSurface&) = delete;
 
   const Output* output() const { return output_; }
-  wl_surface* surface() const { return surface_; }
-  // Sends `message` to the scene, unless the scene has ended.
-  void deliver(Message message, WParam wParam, LParam lParam);
-  // Ends the scene; its quit request ends the saver only when `quits`.
-  void endScene(bool quits);
+  wl_surface* surface() const { return surface_.get(); }
+  LiveWindow& window() { return window_; }
   // The output has gone.
   void forgetOutput(const Output* output) { std::erase(enteredOutputs_, output); }
   bool isOn(const Output* output) const {
@@ -111,22 +113,16 @@ class SaverSurface final : public WindowHost {
   // Works out the scales and the scene's size from the surface's size and
   // its outputs: the scene starts, or starts anew when its size changed.
   void updateGeometry();
-  // The pointer is at (x, y) of this surface: the first position it learns
-  // is where the pointer stood when the saver started.
-  void pointerAt(int surfaceX, int surfaceY);
-
-  const ResourceModule* moduleInstance() override { return programResources(); }
-  int systemMetric(SystemMetric metric) override {
-    return metric == SystemMetric::ScreenWidth ? sceneWidth_ : sceneHeight_;
+  // The pointer is at (x, y) of this surface, in surface coordinates.
+  void pointerAt(wl_fixed_t x, wl_fixed_t y) {
+    window_.pointerAt(screenPixels(x, deviceScale_), screenPixels(y, deviceScale_));
   }
-  Surface* beginPaint() override;
-  void endPaint(Surface* paintSurface) override;
-  void setTimer(unsigned id, unsigned milliseconds) override;
-  void killTimer(unsigned id) override;
-  void invalidate(bool erase) override;
-  void postQuitMessage(int exitCode) override;
-  std::int64_t clockSeconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
-  LResult defaultProc(Window* window, Message message, WParam wParam, LParam lParam) override;
+  // Shows one frame of the buffer taken for it.
+  void present(ShmBuffer& buffer);
+
+  ShmBufferPool& buffers() { return buffers_; }
+  int bufferWidth() const { return width_ * deviceScale_; }
+  int bufferHeight() const { return height_ * deviceScale_; }
 
  private:
   static const wl_surface_listener kSurfaceListener;
@@ -141,62 +137,86 @@ class SaverSurface final : public WindowHost {
   // output, or for a window the largest of the outputs it is on.
   int deviceScale() const;
 
+  // The pointer counts only once the compositor shows the surface as it was
+  // last configured: until then the surface may still move under a pointer
+  // that stands still, as a window does that becomes fullscreen, and a
+  // position the compositor reports before the surface has answered the
+  // configure may be counted from the surface's old place. A configure that
+  // changes neither the size nor the state moves nothing.
+  void configured(int width, int height, const std::vector<std::uint32_t>& states) {
+    if (width == width_ && height == height_ && states == appliedStates_) return;
+    appliedStates_ = states;
+    settlePending_ = true;
+    pointerWindowPlaced(window_.pointer());
+  }
+  void settled();
+
   Session& session_;
   const Output* output_;
-  Window window_;
-  Surface paintSurface_;
   ShmBufferPool buffers_;
-  ShmBuffer* painting_ = nullptr;
   std::vector<const Output*> enteredOutputs_;
 
-  wl_surface* surface_ = nullptr;
-  zwlr_layer_surface_v1* layerSurface_ = nullptr;
-  xdg_surface* xdgSurface_ = nullptr;
-  xdg_toplevel* toplevel_ = nullptr;
+  // Declared in the order they are made, so that each goes before what it
+  // was made from.
+  OwnedProxy<wl_surface, wl_surface_destroy> surface_;
+  OwnedProxy<zwlr_layer_surface_v1, zwlr_layer_surface_v1_destroy> layerSurface_;
+  OwnedProxy<xdg_surface, xdg_surface_destroy> xdgSurface_;
+  OwnedProxy<xdg_toplevel, xdg_toplevel_destroy> toplevel_;
   // The surface's size in its own coordinates; its buffers are deviceScale_
-  // times that, and the scene is the buffer's size divided by frameScale_.
+  // times that.
   int width_ = 0;
   int height_ = 0;
   int deviceScale_ = 1;
-  int frameScale_ = 1;
-  int sceneWidth_ = 0;
-  int sceneHeight_ = 0;
   int attachedScale_ = 1;
   // The size of the toplevel's last configure, applied when it is acked.
   int pendingWidth_ = 0;
   int pendingHeight_ = 0;
+  std::vector<std::uint32_t> pendingStates_;
+  std::vector<std::uint32_t> appliedStates_;
 
-  // The pointer counts only once the compositor shows the surface as it was
-  // last configured: until then the surface may still move under a pointer
-  // that stands still, as a window does that becomes fullscreen. After each
-  // configure the position counts again from the compositor's next frame,
-  // and where the pointer then stands is where it stood at the start.
-  void awaitSettling() {
-    settlePending_ = true;
-    settled_ = false;
-    pointerKnown_ = false;
-  }
-  void settled();
-
-  PointerOrigin pointerOrigin_;
-  bool pointerKnown_ = false;
   bool settlePending_ = false;
-  bool settled_ = false;
-  wl_callback* settleCallback_ = nullptr;
-  int lastPointerX_ = 0;
-  int lastPointerY_ = 0;
-  bool lastPointerKnown_ = false;
+  OwnedProxy<wl_callback, wl_callback_destroy> settleCallback_;
 
-  SceneTimers timers_;
-  bool sceneRunning_ = false;
-  bool quitsOnEnd_ = false;
+  // Last, so that its scene ends before the surface and buffers go.
+  LiveWindow window_;
+};
+
+// Where the scene of a surface puts its frames: the surface's buffers, one
+// taken for each paint.
+class WaylandScenePort final : public QtScenePort {
+ public:
+  WaylandScenePort(LiveScene& scene, SaverSurface& surface) : QtScenePort(scene), surface_(surface) {}
+
+  // The buffer covers the whole surface, whatever part of it the scene
+  // draws on; what lies beyond the scene is margin.
+  SceneBuffer takeBuffer(int, int) override {
+    const int width = surface_.bufferWidth();
+    const int height = surface_.bufferHeight();
+    painting_ = surface_.buffers().take(width, height);
+    ShmBuffer* target = painting_ != nullptr ? painting_ : surface_.buffers().scratch(width, height);
+    return {&target->bitmap, &target->shown};
+  }
+  void present(const Bitmap&, const std::vector<PixelRect>&) override {
+    // A frame with no buffer free is not shown; the scene runs on all the
+    // same.
+    if (painting_ != nullptr) surface_.present(*painting_);
+    painting_ = nullptr;
+  }
+
+ private:
+  SaverSurface& surface_;
+  ShmBuffer* painting_ = nullptr;
 };
 
 // The connection, its globals and input, and the surfaces of one run.
 class Session {
  public:
   Session(wl_display* display, WaylandTargetKind kind, int requestedScale, WindowProc procedure)
-      : display_(display), kind_(kind), requestedScale_(requestedScale), procedure_(procedure) {}
+      : display_(display),
+        kind_(kind),
+        requestedScale_(requestedScale),
+        loop_([this] { endSaver(); }),
+        saver_(loop_, procedure, programResources(), kind == WaylandTargetKind::FullScreen) {}
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -206,7 +226,7 @@ class Session {
   int run();
 
   bool fullScreen() const { return kind_ == WaylandTargetKind::FullScreen; }
-  WindowProc procedure() const { return procedure_; }
+  LiveSaver& saver() { return saver_; }
   // The frame scale asked for on the command line, 0 for the outputs' own.
   int requestedScale() const { return requestedScale_; }
   // An output told its new properties: the surfaces on it follow its scale.
@@ -219,7 +239,6 @@ class Session {
   wl_shm* shm() const { return shm_; }
   xdg_wm_base* wmBase() const { return wmBase_; }
   zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
-  bool ending() const { return ending_; }
   void flush() { wl_display_flush(display_); }
   // Ends the saver once the message now being handled is done.
   void requestEnd();
@@ -240,8 +259,8 @@ class Session {
   void addSurface(const Output* output);
   void seatCapabilities(std::uint32_t capabilities);
   SaverSurface* surfaceOf(wl_surface* surface) const;
-  // The scene input goes to: that of the surface with the focus, else the first.
-  SaverSurface* inputTarget(SaverSurface* focused) const;
+  // Input goes to the scene of the surface with the focus, else the first.
+  void deliverInput(SaverSurface* focused, const WaylandInput& input);
   void readEvents();
   void connectionLost();
   void keyboardLeft();
@@ -249,7 +268,8 @@ class Session {
   wl_display* display_;
   WaylandTargetKind kind_;
   int requestedScale_;
-  WindowProc procedure_;
+  QtSaverLoop loop_;
+  LiveSaver saver_;
   wl_registry* registry_ = nullptr;
   wl_compositor* compositor_ = nullptr;
   wl_shm* shm_ = nullptr;
@@ -266,7 +286,6 @@ class Session {
   SaverSurface* pointerFocus_ = nullptr;
   SaverSurface* keyboardFocus_ = nullptr;
   bool hadKeyboardFocus_ = false;
-  bool ending_ = false;
   int exitCode_ = 0;
 };
 
@@ -295,8 +314,9 @@ const zwlr_layer_surface_v1_listener SaverSurface::kLayerListener = {
     .configure =
         [](void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial, std::uint32_t width, std::uint32_t height) {
           zwlr_layer_surface_v1_ack_configure(layer, serial);
-          static_cast<SaverSurface*>(data)->awaitSettling();
-          static_cast<SaverSurface*>(data)->resize(static_cast<int>(width), static_cast<int>(height));
+          auto* surface = static_cast<SaverSurface*>(data);
+          surface->configured(static_cast<int>(width), static_cast<int>(height), {});
+          surface->resize(static_cast<int>(width), static_cast<int>(height));
         },
     .closed =
         [](void* data, zwlr_layer_surface_v1*) {
@@ -310,7 +330,6 @@ const xdg_surface_listener SaverSurface::kXdgSurfaceListener = {
         [](void* data, xdg_surface* xdgSurface, std::uint32_t serial) {
           xdg_surface_ack_configure(xdgSurface, serial);
           auto* surface = static_cast<SaverSurface*>(data);
-          surface->awaitSettling();
           // A size of 0 leaves the size to the window: it keeps the one it
           // has. A fullscreen window that has none yet takes its output's:
           // some compositors make it fullscreen only once it shows a frame.
@@ -320,16 +339,19 @@ const xdg_surface_listener SaverSurface::kXdgSurfaceListener = {
             width = surface->output_->modeWidth / surface->output_->scale;
             height = surface->output_->modeHeight / surface->output_->scale;
           }
+          surface->configured(width, height, surface->pendingStates_);
           surface->resize(width, height);
         },
 };
 
 const xdg_toplevel_listener SaverSurface::kToplevelListener = {
     .configure =
-        [](void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*) {
+        [](void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array* states) {
           auto* surface = static_cast<SaverSurface*>(data);
           surface->pendingWidth_ = width;
           surface->pendingHeight_ = height;
+          const auto* first = static_cast<const std::uint32_t*>(states->data);
+          surface->pendingStates_.assign(first, first + states->size / sizeof(std::uint32_t));
         },
     // Closing the window ends the saver like a signal does.
     .close = [](void* data, xdg_toplevel*) { static_cast<SaverSurface*>(data)->session_.requestEnd(); },
@@ -341,66 +363,45 @@ SaverSurface::SaverSurface(Session& session, const Output* output)
     : session_(session),
       output_(output),
       buffers_(session.shm()),
-      timers_([this](Message message, WParam wParam, LParam lParam) { deliver(message, wParam, lParam); }) {
-  window_.host = this;
-  surface_ = wl_compositor_create_surface(session.compositor());
-  wl_surface_add_listener(surface_, &kSurfaceListener, this);
+      window_(session.saver(), [this](LiveScene& scene) { return std::make_unique<WaylandScenePort>(scene, *this); }) {
+  surface_.reset(wl_compositor_create_surface(session.compositor()));
+  wl_surface_add_listener(surface_.get(), &kSurfaceListener, this);
   if (session.fullScreen() && session.layerShell() != nullptr) {
     // Above every window and panel, over the whole output, with the
     // keyboard to itself.
-    layerSurface_ = zwlr_layer_shell_v1_get_layer_surface(session.layerShell(), surface_, output->output,
-                                                          ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "tazuneko");
-    zwlr_layer_surface_v1_add_listener(layerSurface_, &kLayerListener, this);
-    zwlr_layer_surface_v1_set_anchor(layerSurface_,
+    layerSurface_.reset(zwlr_layer_shell_v1_get_layer_surface(session.layerShell(), surface_.get(), output->output,
+                                                              ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "tazuneko"));
+    zwlr_layer_surface_v1_add_listener(layerSurface_.get(), &kLayerListener, this);
+    zwlr_layer_surface_v1_set_anchor(layerSurface_.get(),
                                      ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
                                          ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-    zwlr_layer_surface_v1_set_size(layerSurface_, 0, 0);
-    zwlr_layer_surface_v1_set_exclusive_zone(layerSurface_, -1);
-    zwlr_layer_surface_v1_set_keyboard_interactivity(layerSurface_,
+    zwlr_layer_surface_v1_set_size(layerSurface_.get(), 0, 0);
+    zwlr_layer_surface_v1_set_exclusive_zone(layerSurface_.get(), -1);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(layerSurface_.get(),
                                                      ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
   } else {
-    xdgSurface_ = xdg_wm_base_get_xdg_surface(session.wmBase(), surface_);
-    xdg_surface_add_listener(xdgSurface_, &kXdgSurfaceListener, this);
-    toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
-    xdg_toplevel_add_listener(toplevel_, &kToplevelListener, this);
-    xdg_toplevel_set_app_id(toplevel_, "tazuneko");
+    xdgSurface_.reset(xdg_wm_base_get_xdg_surface(session.wmBase(), surface_.get()));
+    xdg_surface_add_listener(xdgSurface_.get(), &kXdgSurfaceListener, this);
+    toplevel_.reset(xdg_surface_get_toplevel(xdgSurface_.get()));
+    xdg_toplevel_add_listener(toplevel_.get(), &kToplevelListener, this);
+    xdg_toplevel_set_app_id(toplevel_.get(), "tazuneko");
     if (session.fullScreen()) {
-      xdg_toplevel_set_title(toplevel_, "Screen Saver");
-      xdg_toplevel_set_fullscreen(toplevel_, output->output);
+      xdg_toplevel_set_title(toplevel_.get(), "Screen Saver");
+      xdg_toplevel_set_fullscreen(toplevel_.get(), output->output);
     } else {
-      xdg_toplevel_set_title(toplevel_, "Tazuneko");
+      xdg_toplevel_set_title(toplevel_.get(), "Tazuneko");
       width_ = kOwnWindowWidth;
       height_ = kOwnWindowHeight;
     }
   }
   // The first commit carries no buffer: it asks for the first configure,
   // and the surface shows nothing until its first whole frame.
-  wl_surface_commit(surface_);
+  wl_surface_commit(surface_.get());
 }
 
-SaverSurface::~SaverSurface() {
-  endScene(false);
-  if (settleCallback_ != nullptr) wl_callback_destroy(settleCallback_);
-  if (layerSurface_ != nullptr) zwlr_layer_surface_v1_destroy(layerSurface_);
-  if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
-  if (xdgSurface_ != nullptr) xdg_surface_destroy(xdgSurface_);
-  wl_surface_destroy(surface_);
-}
-
-void SaverSurface::deliver(Message message, WParam wParam, LParam lParam) {
-  if (!sceneRunning_) return;
-  if (session_.ending() && message != WM_DESTROY) return;
-  session_.procedure()(&window_, message, wParam, lParam);
-}
-
-void SaverSurface::endScene(bool quits) {
-  if (!sceneRunning_) return;
-  quitsOnEnd_ = quits;
-  deliver(WM_DESTROY, 0, 0);
-  sceneRunning_ = false;
-  quitsOnEnd_ = false;
-  timers_.stop();
-}
+// The scene ends before the surface goes; the protocol objects then go,
+// each before what it was made from.
+SaverSurface::~SaverSurface() { window_.endScenes(true); }
 
 void SaverSurface::resize(int width, int height) {
   if (width <= 0 || height <= 0) return;
@@ -415,127 +416,65 @@ void SaverSurface::resize(int width, int height) {
 void SaverSurface::updateGeometry() {
   if (width_ <= 0 || height_ <= 0) return;
   deviceScale_ = deviceScale();
-  frameScale_ = session_.requestedScale() > 0 ? session_.requestedScale() : deviceScale_;
-  const int sceneWidth = logicalLength(width_ * deviceScale_, frameScale_);
-  const int sceneHeight = logicalLength(height_ * deviceScale_, frameScale_);
-  if (sceneRunning_ && sceneWidth == sceneWidth_ && sceneHeight == sceneHeight_) return;
-  // The old scene ends without ending the saver; the new one takes the new
-  // size and is painted at once.
-  endScene(false);
-  sceneWidth_ = sceneWidth;
-  sceneHeight_ = sceneHeight;
-  sceneRunning_ = true;
-  deliver(WM_CREATE, 0, 0);
-  invalidate(true);
+  // The surface is the scene's one monitor: its density is the output's
+  // scale, so that the scale asked for, or else the output's, is the frame's,
+  // within the same safeguards as on every other host.
+  MonitorDensity density{bufferWidth(), bufferHeight()};
+  density.settingDpi = deviceScale_ * kBaseDpi;
+  const PixelRect whole{0, 0, bufferWidth(), bufferHeight()};
+  window_.applyLayouts(layoutScenes(SceneSpread::Window, {{whole, density}}, whole, session_.requestedScale(),
+                                    {kMaxSceneSide, kMaxScenePixels}));
 }
 
 void SaverSurface::setOpaque() {
   // Every pixel of a frame is opaque: the compositor need not draw what
   // lies beneath.
-  wl_region* region = wl_compositor_create_region(session_.compositor());
-  wl_region_add(region, 0, 0, width_, height_);
-  wl_surface_set_opaque_region(surface_, region);
-  wl_region_destroy(region);
-}
-
-void SaverSurface::pointerAt(int surfaceX, int surfaceY) {
-  // The scene sees the pointer in its own pixels.
-  const int x = surfaceX * deviceScale_ / frameScale_;
-  const int y = surfaceY * deviceScale_ / frameScale_;
-  lastPointerX_ = x;
-  lastPointerY_ = y;
-  lastPointerKnown_ = true;
-  if (!settled_) return;
-  if (!pointerKnown_) {
-    pointerKnown_ = true;
-    pointerOrigin_ = {x, y};
-  }
-  deliver(WM_MOUSEMOVE, 0, pointerLParam(x, y));
+  const OwnedProxy<wl_region, wl_region_destroy> region(wl_compositor_create_region(session_.compositor()));
+  wl_region_add(region.get(), 0, 0, width_, height_);
+  wl_surface_set_opaque_region(surface_.get(), region.get());
 }
 
 void SaverSurface::settled() {
-  wl_callback_destroy(settleCallback_);
-  settleCallback_ = nullptr;
-  settled_ = true;
-  // Where the pointer stands now, after any move of the surface under it,
-  // is where it stood when the saver started.
-  if (lastPointerKnown_) {
-    pointerKnown_ = true;
-    pointerOrigin_ = {lastPointerX_, lastPointerY_};
-  }
+  settleCallback_.reset();
+  pointerWindowShown(window_.pointer());
 }
 
 int SaverSurface::deviceScale() const {
-  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) < WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) return 1;
+  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_.get())) < WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) return 1;
   if (output_ != nullptr) return output_->scale;
   int largest = kSmallestScale;
   for (const Output* output : enteredOutputs_) largest = std::max(largest, output->scale);
   return largest;
 }
 
-Surface* SaverSurface::beginPaint() {
-  if (timers_.takeErase()) {
-    // The surface has no background of its own: what the procedure answers
-    // is all there is to erasing.
-    session_.procedure()(&window_, WM_ERASEBKGND, 0, 0);
-  }
-  // At frame scale 1 the frame is copied straight into the buffer the
-  // compositor reads; at a larger one into a bitmap of the scene's size,
-  // enlarged into the buffer at the end of the paint.
-  painting_ = frameScale_ == 1 ? buffers_.take(width_ * deviceScale_, height_ * deviceScale_) : nullptr;
-  paintSurface_.selected = painting_ != nullptr ? &painting_->bitmap : buffers_.scratch(sceneWidth_, sceneHeight_);
-  return &paintSurface_;
-}
-
-void SaverSurface::endPaint(Surface* paintSurface) {
-  if (frameScale_ != 1) {
-    painting_ = buffers_.take(width_ * deviceScale_, height_ * deviceScale_);
-    if (painting_ != nullptr) {
-      const Bitmap& buffer = painting_->bitmap;
-      enlargeFrame(*paintSurface->selected, frameScale_, paintSurface->backgroundColour, buffer.pixels, buffer.width,
-                   buffer.height, static_cast<std::size_t>(buffer.width));
-    }
-  }
-  // A frame with no buffer free is not shown; the scene runs on all the same.
-  if (painting_ == nullptr) return;
+void SaverSurface::present(ShmBuffer& buffer) {
   // The whole frame in one buffer, shown in one commit.
-  if (deviceScale_ != attachedScale_) wl_surface_set_buffer_scale(surface_, deviceScale_);
+  if (deviceScale_ != attachedScale_) wl_surface_set_buffer_scale(surface_.get(), deviceScale_);
   attachedScale_ = deviceScale_;
   if (settlePending_) {
     // The frame callback of this commit comes once the compositor shows it.
     settlePending_ = false;
-    if (settleCallback_ != nullptr) wl_callback_destroy(settleCallback_);
-    settleCallback_ = wl_surface_frame(surface_);
+    settleCallback_.reset(wl_surface_frame(surface_.get()));
     static const wl_callback_listener listener = {
         .done = [](void* data, wl_callback*, std::uint32_t) { static_cast<SaverSurface*>(data)->settled(); },
     };
-    wl_callback_add_listener(settleCallback_, &listener, this);
+    wl_callback_add_listener(settleCallback_.get(), &listener, this);
   }
-  wl_surface_attach(surface_, painting_->buffer, 0, 0);
-  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
-    wl_surface_damage_buffer(surface_, 0, 0, painting_->bitmap.width, painting_->bitmap.height);
+  wl_surface_attach(surface_.get(), buffer.buffer, 0, 0);
+  // The damage is the whole buffer: what changed is counted against the
+  // older frame this buffer held, not against the one the compositor shows
+  // now.
+  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_.get())) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+    wl_surface_damage_buffer(surface_.get(), 0, 0, buffer.bitmap.width, buffer.bitmap.height);
   } else {
-    wl_surface_damage(surface_, 0, 0, width_, height_);
+    wl_surface_damage(surface_.get(), 0, 0, width_, height_);
   }
-  wl_surface_commit(surface_);
-  painting_->busy = true;
-  painting_ = nullptr;
+  wl_surface_commit(surface_.get());
+  // The surface has answered its last configure: what the compositor
+  // reports from now on counts from the surface's new place.
+  pointerWindowAnswered(window_.pointer());
+  buffer.busy = true;
   session_.flush();
-}
-
-void SaverSurface::setTimer(unsigned id, unsigned milliseconds) { timers_.setTimer(id, milliseconds); }
-
-void SaverSurface::killTimer(unsigned id) { timers_.killTimer(id); }
-
-void SaverSurface::invalidate(bool erase) { timers_.invalidate(erase); }
-
-void SaverSurface::postQuitMessage(int exitCode) {
-  if (quitsOnEnd_) QCoreApplication::exit(exitCode);
-}
-
-LResult SaverSurface::defaultProc(Window*, Message message, WParam wParam, LParam lParam) {
-  if (session_.fullScreen() && endsFullScreenSaver(pointerOrigin_, message, wParam, lParam)) session_.requestEnd();
-  return 0;
 }
 
 // ---- the session ----
@@ -563,7 +502,7 @@ const wl_pointer_listener Session::kPointerListener = {
           if (session->pointerFocus_ == nullptr) return;
           // No cursor over the saver.
           if (session->fullScreen()) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
-          session->pointerFocus_->pointerAt(wl_fixed_to_int(x), wl_fixed_to_int(y));
+          session->pointerFocus_->pointerAt(x, y);
         },
     .leave =
         [](void* data, wl_pointer*, std::uint32_t, wl_surface*) { static_cast<Session*>(data)->pointerFocus_ = nullptr; },
@@ -571,24 +510,18 @@ const wl_pointer_listener Session::kPointerListener = {
         [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
           auto* session = static_cast<Session*>(data);
           if (session->pointerFocus_ != nullptr) {
-            session->pointerFocus_->pointerAt(wl_fixed_to_int(x), wl_fixed_to_int(y));
+            session->pointerFocus_->pointerAt(x, y);
           }
         },
     .button =
         [](void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button, std::uint32_t state) {
           auto* session = static_cast<Session*>(data);
-          SaverSurface* target = session->inputTarget(session->pointerFocus_);
-          if (target == nullptr || state != WL_POINTER_BUTTON_STATE_PRESSED) return;
-          const Message message = button == kButtonLeft     ? WM_LBUTTONDOWN
-                                  : button == kButtonRight  ? WM_RBUTTONDOWN
-                                  : button == kButtonMiddle ? WM_MBUTTONDOWN
-                                                            : WM_XBUTTONDOWN;
-          target->deliver(message, 0, 0);
+          session->deliverInput(session->pointerFocus_, translateButton(button, state));
         },
     .axis =
         [](void* data, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {
           auto* session = static_cast<Session*>(data);
-          if (SaverSurface* target = session->inputTarget(session->pointerFocus_)) target->deliver(WM_MOUSEWHEEL, 0, 0);
+          session->deliverInput(session->pointerFocus_, translateAxis());
         },
     .frame = [](void*, wl_pointer*) {},
     .axis_source = [](void*, wl_pointer*, std::uint32_t) {},
@@ -618,8 +551,7 @@ const wl_keyboard_listener Session::kKeyboardListener = {
     .key =
         [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
           auto* session = static_cast<Session*>(data);
-          if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
-          if (SaverSurface* target = session->inputTarget(session->keyboardFocus_)) target->deliver(WM_KEYDOWN, key, 0);
+          session->deliverInput(session->keyboardFocus_, translateKey(key, state));
         },
     .modifiers = [](void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {},
     .repeat_info = [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
@@ -700,7 +632,7 @@ void Session::dropSurface(SaverSurface* dropped) {
   if (found == surfaces_.end()) return;
   if (pointerFocus_ == dropped) pointerFocus_ = nullptr;
   if (keyboardFocus_ == dropped) keyboardFocus_ = nullptr;
-  dropped->endScene(false);
+  dropped->window().endScenes(true);
   // The surface goes once the event that took it back has been handled.
   dropped_.push_back(std::move(*found));
   surfaces_.erase(found);
@@ -735,14 +667,14 @@ SaverSurface* Session::surfaceOf(wl_surface* surface) const {
   return nullptr;
 }
 
-SaverSurface* Session::inputTarget(SaverSurface* focused) const {
-  if (focused != nullptr) return focused;
-  return surfaces_.empty() ? nullptr : surfaces_.front().get();
+void Session::deliverInput(SaverSurface* focused, const WaylandInput& input) {
+  SaverSurface* target = focused != nullptr ? focused : surfaces_.empty() ? nullptr : surfaces_.front().get();
+  if (target != nullptr && input.delivers) target->window().deliverInput(input.message, input.wParam, 0);
 }
 
 void Session::keyboardLeft() {
   if (keyboardFocus_ != nullptr || !hadKeyboardFocus_ || surfaces_.empty()) return;
-  surfaces_.front()->deliver(WM_ACTIVATEAPP, 0, 0);
+  surfaces_.front()->window().deliverInput(WM_ACTIVATEAPP, 0, 0);
 }
 
 bool Session::bind(std::string& error) {
@@ -777,9 +709,8 @@ void Session::requestEnd() {
 }
 
 void Session::endSaver() {
-  if (ending_) return;
-  ending_ = true;
-  for (auto& surface : surfaces_) surface->endScene(true);
+  if (!saver_.beginEnd()) return;
+  for (auto& surface : surfaces_) surface->window().endScenes(false);
   surfaces_.clear();
   flush();
   QCoreApplication::exit(exitCode_);
@@ -790,7 +721,7 @@ void Session::readEvents() {
 }
 
 void Session::connectionLost() {
-  if (ending_) return;
+  if (saver_.ending()) return;
   const int error = wl_display_get_error(display_);
   if (error == EPROTO) {
     std::fputs("tazuneko: the Wayland compositor reported a protocol error\n", stderr);
@@ -800,44 +731,23 @@ void Session::connectionLost() {
   endSaver();
 }
 
-// The signals that end the saver: SIGTERM, SIGINT and SIGHUP.
-sigset_t endSignalSet() {
-  sigset_t endSignals;
-  sigemptyset(&endSignals);
-  for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&endSignals, number);
-  return endSignals;
-}
-
 int Session::run() {
   QSocketNotifier events(wl_display_get_fd(display_), QSocketNotifier::Read);
-  QObject::connect(&events, &QSocketNotifier::activated, [this] { readEvents(); });
+  QObject::connect(&events, &QSocketNotifier::activated, [this] { runFromLoop([this] { readEvents(); }); });
   // Events read along with a reply, and requests made while handling a
   // message, are dealt with before the loop sleeps.
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [this] {
-    if (ending_) return;
+    if (saver_.ending()) return;
     if (wl_display_dispatch_pending(display_) < 0 || (wl_display_flush(display_) < 0 && errno != EAGAIN)) {
       connectionLost();
     }
   });
 
-  // SIGTERM, SIGINT and SIGHUP arrive as reads on a descriptor and end the
-  // saver the ordinary way.
-  const sigset_t endSignals = endSignalSet();
-  const int signalDescriptor = signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
-  std::unique_ptr<QSocketNotifier> signalNotifier;
-  if (signalDescriptor >= 0) {
-    signalNotifier = std::make_unique<QSocketNotifier>(signalDescriptor, QSocketNotifier::Read);
-    QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, [this, signalDescriptor] {
-      signalfd_siginfo information;
-      while (read(signalDescriptor, &information, sizeof information) > 0) {
-      }
-      endSaver();
-    });
-  }
+  const auto endSignals = watchEndSignals([this] { endSaver(); });
   std::unique_ptr<SleepWatch> sleepWatch;
   if (fullScreen()) {
     sleepWatch = std::make_unique<SleepWatch>([this] {
-      if (!surfaces_.empty()) surfaces_.front()->deliver(WM_POWERBROADCAST, kPowerSuspend, 0);
+      if (!surfaces_.empty()) surfaces_.front()->window().deliverInput(WM_POWERBROADCAST, kPowerSuspend, 0);
     });
   }
 
@@ -848,29 +758,25 @@ int Session::run() {
     addSurface(nullptr);
   }
   flush();
-  const int code = QCoreApplication::exec();
-  signalNotifier.reset();
-  if (signalDescriptor >= 0) close(signalDescriptor);
-  return code;
+  return QCoreApplication::exec();
 }
 
-// Blocks the end signals in every thread, Qt's included, so that they
-// reach the saver only through its signal descriptor.
-void blockEndSignals() {
-  const sigset_t endSignals = endSignalSet();
-  pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
-}
+// A connection to the compositor, closed with its owner.
+struct Disconnect {
+  void operator()(wl_display* display) const { wl_display_disconnect(display); }
+};
+using WaylandConnection = std::unique_ptr<wl_display, Disconnect>;
 
-wl_display* connectToCompositor() {
+WaylandConnection connectToCompositor() {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   if (name == nullptr || *name == '\0') return nullptr;
-  return wl_display_connect(nullptr);
+  return WaylandConnection(wl_display_connect(nullptr));
 }
 
 }  // namespace
 
 int runWaylandSaver(int argc, char** argv, WaylandTargetKind kind, int scale, WindowProc procedure) {
-  wl_display* display = connectToCompositor();
+  const WaylandConnection display = connectToCompositor();
   if (display == nullptr) {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (name == nullptr || *name == '\0') {
@@ -880,22 +786,14 @@ int runWaylandSaver(int argc, char** argv, WaylandTargetKind kind, int scale, Wi
     }
     return 1;
   }
-  blockEndSignals();
-  int result = 1;
-  {
-    Session session(display, kind, scale, procedure);
-    std::string error;
-    if (!session.bind(error)) {
-      std::fprintf(stderr, "tazuneko: %s\n", error.c_str());
-    } else {
-      // Qt runs the event loop and rasterises text exactly as the headless
-      // host does; every surface goes through the connection of `display`.
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-      QGuiApplication application(argc, argv);
-      installQtTextRenderer();
-      result = session.run();
-    }
+  Session session(display.get(), kind, scale, procedure);
+  std::string error;
+  if (!session.bind(error)) {
+    std::fprintf(stderr, "tazuneko: %s\n", error.c_str());
+    return 1;
   }
-  wl_display_disconnect(display);
-  return result;
+  // Qt runs the event loop and rasterises text exactly as the headless host
+  // does; every surface goes through the connection of `display`.
+  const OffscreenQt qt(argc, argv);
+  return session.run();
 }

@@ -1,231 +1,228 @@
 #include "hosts/win32/saver_window.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
-#include <ctime>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
-#include "platform/frame_scale.h"
-#include "platform/saver_end_rules.h"
+#include "hosts/live/live_saver.h"
 #include "hosts/win32/dib_section.h"
 #include "hosts/win32/resource_module.h"
+#include "platform/frame_scale.h"
+#include "platform/saver_end_rules.h"
+#include "saver/scene_limits.h"
 
 namespace {
 
 constexpr const char* kClassName = "WindowsScreenSaverClass";
 constexpr int kIconId = 104;
+// Timer ids of a scene are its serial number times this plus the scene's
+// own id, so that each WM_TIMER finds its scene.
+constexpr UINT_PTR kTimersPerScene = 16;
 
-// The shared end rules, and two that only Windows has: a key with Alt, and
-// the loss of activation told to the window itself.
-bool endsSaver(const PointerOrigin& origin, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_SYSKEYDOWN) return true;
-  if (message == WM_ACTIVATE) return LOWORD(wParam) == WA_INACTIVE;
-  return endsFullScreenSaver(origin, message, wParam, lParam);
-}
+PixelRect pixelRect(const RECT& rect) { return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top}; }
+RECT windowsRect(const PixelRect& rect) { return {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height}; }
 
 class SaverWindowHost;
 
-// Where one scene goes: its rectangle of the window's client area, the scale
-// it is shown at and the size the scene itself sees.
-struct SceneLayout {
-  RECT rect{};
-  int scale = 1;
-  int sceneWidth = 0;
-  int sceneHeight = 0;
-  bool operator==(const SceneLayout& other) const {
-    return EqualRect(&rect, &other.rect) && scale == other.scale && sceneWidth == other.sceneWidth &&
-           sceneHeight == other.sceneHeight;
-  }
+struct DeleteRegion {
+  void operator()(HRGN region) const { DeleteObject(region); }
 };
 
-// One scene of the window: the window operations of the saver window
-// procedure for its own rectangle, with its own timers (numbered apart from
-// the other scenes') and its own pixels, enlarged by its scale into the
-// window's paint.
-class SceneSlot final : public WindowHost {
+// Where one scene goes: its rectangle of the window's client area, with its
+// own timers and its own pixels, copied into the window's paint in one blit.
+class Win32ScenePort final : public ScenePort {
  public:
-  SceneSlot(SaverWindowHost& owner, unsigned index, const SceneLayout& layout);
-  SceneSlot(const SceneSlot&) = delete;
-  SceneSlot& operator=(const SceneSlot&) = delete;
+  Win32ScenePort(SaverWindowHost& owner, LiveScene& scene, UINT_PTR serial)
+      : owner_(owner), scene_(scene), timerBase_(serial * kTimersPerScene) {}
 
-  const SceneLayout& layout() const { return layout_; }
-  // The preview's one scene follows its window's size.
-  void resize(const RECT& rect) { layout_.rect = rect; }
-  LRESULT deliver(UINT message, WPARAM wParam, LPARAM lParam);
+  bool ownsTimer(UINT_PTR id) const { return id >= timerBase_ && id < timerBase_ + kTimersPerScene; }
+  UINT_PTR timerBase() const { return timerBase_; }
 
-  const ResourceModule* moduleInstance() override;
-  int systemMetric(SystemMetric metric) override {
-    return metric == SystemMetric::ScreenWidth ? layout_.sceneWidth : layout_.sceneHeight;
-  }
-  Surface* beginPaint() override;
-  void endPaint(Surface*) override;
   void setTimer(unsigned id, unsigned milliseconds) override;
   void killTimer(unsigned id) override;
   void invalidate(bool erase) override;
-  void postQuitMessage(int exitCode) override;
-  std::int64_t clockSeconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
-  LResult defaultProc(Window*, Message message, WParam wParam, LParam lParam) override;
+  // Windows erases through the window's own WM_ERASEBKGND.
+  bool takeErase() override { return false; }
+  void stop() override {
+    for (unsigned id = 0; id < kTimersPerScene; ++id) killTimer(id);
+  }
+  SceneBuffer takeBuffer(int width, int height) override {
+    const bool sized = buffer_.bitmap().width == width && buffer_.bitmap().height == height;
+    if (!buffer_.resize(width, height)) return {};
+    // A new section holds nothing of the frames before.
+    if (!sized) shown_ = {};
+    return {&buffer_.bitmap(), &shown_};
+  }
+  void present(const Bitmap& frame, const std::vector<PixelRect>& changed) override;
 
  private:
   SaverWindowHost& owner_;
-  unsigned index_;
-  SceneLayout layout_;
-  Window window_{this, nullptr};
-  // The scene's pixels at the window's size: the frame's copy (enlarged
-  // when the scale is above 1, from the logical frame) lands here and goes
-  // to the window in one blit.
+  LiveScene& scene_;
+  UINT_PTR timerBase_;
   DibSection buffer_;
-  BitmapHandle logicalFrame_;
-  Surface paintSurface_;
+  ShownFrame shown_;
 };
 
-// Timer ids of scene n are n * kTimersPerScene + the scene's own id.
-constexpr unsigned kTimersPerScene = 16;
+// The end of the saver and the framework's own handling of its window.
+class Win32SaverLoop final : public SaverLoop {
+ public:
+  explicit Win32SaverLoop(SaverWindowHost& owner) : owner_(owner) {}
+  void requestEnd() override;
+  void quit(int exitCode) override { PostQuitMessage(exitCode); }
+  LResult defaultHandling(Message message, WParam wParam, LParam lParam) override;
+
+ private:
+  SaverWindowHost& owner_;
+};
 
 class SaverWindowHost {
  public:
-  SaverWindowHost(HINSTANCE instance, WindowProc procedure, bool fullScreen)
-      : instance_(instance), procedure_(procedure), fullScreen_(fullScreen) {
-    // The full-screen window's client area starts at the virtual screen's
-    // origin; the end rules count the cursor's moves in screen positions.
-    GetCursorPos(&cursor_);
-    origin_ = {cursor_.x, cursor_.y};
-  }
+  SaverWindowHost(HINSTANCE instance, WindowProc procedure, bool fullScreen, std::vector<SceneLayout> layouts)
+      : instance_(instance),
+        loop_(*this),
+        saver_(loop_, procedure, moduleResources(instance), fullScreen),
+        layouts_(std::move(layouts)),
+        window_(saver_, [this](LiveScene& scene) {
+          return std::make_unique<Win32ScenePort>(*this, scene, nextSerial_++);
+        }) {}
   SaverWindowHost(const SaverWindowHost&) = delete;
   SaverWindowHost& operator=(const SaverWindowHost&) = delete;
 
-  // Mouse messages count from the window's client area, which starts at
-  // (left, top) of the screen.
-  void setWindowOrigin(int left, int top) { origin_ = {cursor_.x - left, cursor_.y - top}; }
-  // The scenes the window runs; set before the window is made.
-  void setLayouts(const std::vector<SceneLayout>& layouts) {
-    for (const SceneLayout& layout : layouts) {
-      scenes_.push_back(std::make_unique<SceneSlot>(*this, static_cast<unsigned>(scenes_.size()), layout));
-    }
+  // The client area starts at (left, top) of the screen: the pointer's
+  // slack is measured from where it stands now.
+  void placeWindow(int left, int top) {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    pointerReported(window_.pointer(), cursor.x - left, cursor.y - top);
+    pointerWindowShown(window_.pointer());
+    left_ = left;
+    top_ = top;
   }
 
   LRESULT dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  LResult defaultProc(Message message, WParam wParam, LParam lParam);
 
-  HINSTANCE instance() const { return instance_; }
-  WindowProc procedure() const { return procedure_; }
   HWND hwnd() const { return hwnd_; }
   HDC paintDc() const { return paintDc_; }
-  void sceneQuit(int exitCode) {
-    if (!restarting_) PostQuitMessage(exitCode);
+  bool fullScreen() const { return saver_.fullScreen(); }
+  void requestEnd() {
+    if (!closing_) PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+    closing_ = true;
   }
 
  private:
   void paintScenes();
   // Monitors were added, removed or resized: the window covers the new
-  // virtual screen and the scenes start again at the new layout.
+  // virtual screen and the scenes follow the new layout.
   void displayChanged();
 
   HINSTANCE instance_;
-  WindowProc procedure_;
-  bool fullScreen_;
-  POINT cursor_{};
-  PointerOrigin origin_;
+  Win32SaverLoop loop_;
+  LiveSaver saver_;
+  std::vector<SceneLayout> layouts_;
+  UINT_PTR nextSerial_ = 1;
+  int left_ = 0;
+  int top_ = 0;
   bool closing_ = false;
-  bool restarting_ = false;
   HWND hwnd_ = nullptr;
   PAINTSTRUCT paint_{};
   HDC paintDc_ = nullptr;
-  std::vector<std::unique_ptr<SceneSlot>> scenes_;
+  // Last, so that its scenes end before the rest goes.
+  LiveWindow window_;
 };
 
 std::vector<SceneLayout> fullScreenLayouts(RECT& virtualScreen);
 
-SceneSlot::SceneSlot(SaverWindowHost& owner, unsigned index, const SceneLayout& layout)
-    : owner_(owner), index_(index), layout_(layout) {
-  if (layout_.scale > 1) logicalFrame_.reset(createBitmap(layout_.sceneWidth, layout_.sceneHeight));
+void Win32ScenePort::setTimer(unsigned id, unsigned milliseconds) {
+  SetTimer(owner_.hwnd(), timerBase_ + id, milliseconds, nullptr);
 }
 
-LRESULT SceneSlot::deliver(UINT message, WPARAM wParam, LPARAM lParam) {
-  return owner_.procedure()(&window_, message, wParam, lParam);
+void Win32ScenePort::killTimer(unsigned id) { KillTimer(owner_.hwnd(), timerBase_ + id); }
+
+void Win32ScenePort::invalidate(bool erase) {
+  const RECT rect = windowsRect(scene_.layout().rect);
+  InvalidateRect(owner_.hwnd(), &rect, erase ? TRUE : FALSE);
 }
 
-const ResourceModule* SceneSlot::moduleInstance() { return moduleResources(owner_.instance()); }
-
-Surface* SceneSlot::beginPaint() {
-  const int width = layout_.rect.right - layout_.rect.left;
-  const int height = layout_.rect.bottom - layout_.rect.top;
-  const bool ready = buffer_.resize(width, height);
-  paintSurface_.selected = !ready ? nullptr : logicalFrame_ != nullptr ? logicalFrame_.get() : &buffer_.bitmap();
-  return &paintSurface_;
+void Win32ScenePort::present(const Bitmap& frame, const std::vector<PixelRect>&) {
+  if (owner_.paintDc() == nullptr) return;
+  const PixelRect& rect = scene_.layout().rect;
+  BitBlt(owner_.paintDc(), rect.x, rect.y, frame.width, frame.height, buffer_.dc(), 0, 0, SRCCOPY);
 }
 
-void SceneSlot::endPaint(Surface*) {
-  if (paintSurface_.selected == nullptr || owner_.paintDc() == nullptr) return;
-  Bitmap& shown = buffer_.bitmap();
-  if (logicalFrame_ != nullptr) {
-    enlargeFrame(*logicalFrame_, layout_.scale, paintSurface_.backgroundColour, shown.pixels, shown.width,
-                 shown.height, static_cast<std::size_t>(shown.width));
+void Win32SaverLoop::requestEnd() { owner_.requestEnd(); }
+
+LResult Win32SaverLoop::defaultHandling(Message message, WParam wParam, LParam lParam) {
+  // The window's own paint begins and ends around the scenes' paints.
+  if (message == WM_PAINT) return 0;
+  if (owner_.fullScreen()) {
+    if (message == WM_SETCURSOR) {
+      SetCursor(nullptr);
+      return TRUE;
+    }
+    // Two end rules only Windows has: a key with Alt, and the loss of
+    // activation told to the window itself.
+    if (message == WM_SYSKEYDOWN || (message == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE)) owner_.requestEnd();
   }
-  BitBlt(owner_.paintDc(), layout_.rect.left, layout_.rect.top, shown.width, shown.height, buffer_.dc(), 0, 0,
-         SRCCOPY);
-}
-
-void SceneSlot::setTimer(unsigned id, unsigned milliseconds) {
-  SetTimer(owner_.hwnd(), index_ * kTimersPerScene + id, milliseconds, nullptr);
-}
-
-void SceneSlot::killTimer(unsigned id) { KillTimer(owner_.hwnd(), index_ * kTimersPerScene + id); }
-
-void SceneSlot::postQuitMessage(int exitCode) { owner_.sceneQuit(exitCode); }
-
-void SceneSlot::invalidate(bool erase) { InvalidateRect(owner_.hwnd(), &layout_.rect, erase ? TRUE : FALSE); }
-
-LResult SceneSlot::defaultProc(Window*, Message message, WParam wParam, LParam lParam) {
-  return owner_.defaultProc(message, wParam, lParam);
+  return DefWindowProcA(owner_.hwnd(), message, wParam, lParam);
 }
 
 LRESULT SaverWindowHost::dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   hwnd_ = hwnd;
-  if (scenes_.empty()) return DefWindowProcA(hwnd, message, wParam, lParam);
   switch (message) {
     case WM_CREATE:
+      window_.applyLayouts(layouts_);
+      return 0;
     case WM_DESTROY:
-      // Every scene is made and ends with the window.
-      for (auto& scene : scenes_) scene->deliver(message, wParam, lParam);
+      saver_.beginEnd();
+      window_.endScenes(false);
       return 0;
     case WM_PAINT:
       paintScenes();
       return 0;
     case WM_DISPLAYCHANGE:
-      if (fullScreen_) displayChanged();
+      if (fullScreen()) displayChanged();
       return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_SIZE:
-      if (!fullScreen_) {
+      if (!fullScreen() && !window_.scenes().empty()) {
         RECT client{};
         GetClientRect(hwnd, &client);
-        scenes_.front()->resize(client);
+        SceneLayout layout = window_.scenes().front()->layout();
+        layout.rect = pixelRect(client);
+        window_.applyLayouts({layout});
       }
       return DefWindowProcA(hwnd, message, wParam, lParam);
-    case WM_TIMER: {
-      const auto index = static_cast<std::size_t>(wParam / kTimersPerScene);
-      if (index < scenes_.size()) return scenes_[index]->deliver(message, wParam % kTimersPerScene, lParam);
+    case WM_TIMER:
+      for (const auto& scene : window_.scenes()) {
+        const auto& port = static_cast<const Win32ScenePort&>(scene->port());
+        if (port.ownsTimer(wParam)) return scene->deliver(message, wParam - port.timerBase(), lParam);
+      }
       return 0;
-    }
+    case WM_MOUSEMOVE:
+      window_.pointerAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return 0;
     default:
+      if (window_.scenes().empty()) return DefWindowProcA(hwnd, message, wParam, lParam);
       // Input, activation and power messages go to the first scene: the
       // rules that end the saver are the window's, not each scene's.
-      return scenes_.front()->deliver(message, wParam, lParam);
+      return window_.deliverInput(message, wParam, lParam);
   }
 }
 
 void SaverWindowHost::paintScenes() {
   // Only the scenes whose rectangle needs painting paint: each paint is one
   // frame of its scene.
-  HRGN update = CreateRectRgn(0, 0, 0, 0);
-  GetUpdateRgn(hwnd_, update, FALSE);
-  std::vector<SceneSlot*> due;
-  for (auto& scene : scenes_) {
-    if (RectInRegion(update, &scene->layout().rect)) due.push_back(scene.get());
+  const std::unique_ptr<std::remove_pointer_t<HRGN>, DeleteRegion> update(CreateRectRgn(0, 0, 0, 0));
+  GetUpdateRgn(hwnd_, update.get(), FALSE);
+  std::vector<LiveScene*> due;
+  for (const auto& scene : window_.scenes()) {
+    const RECT rect = windowsRect(scene->layout().rect);
+    if (RectInRegion(update.get(), &rect)) due.push_back(scene.get());
   }
-  DeleteObject(update);
   paintDc_ = BeginPaint(hwnd_, &paint_);
-  for (SceneSlot* scene : due) scene->deliver(WM_PAINT, 0, 0);
+  for (LiveScene* scene : due) scene->deliver(WM_PAINT, 0, 0);
   EndPaint(hwnd_, &paint_);
   paintDc_ = nullptr;
 }
@@ -233,36 +230,16 @@ void SaverWindowHost::paintScenes() {
 void SaverWindowHost::displayChanged() {
   RECT screen{};
   const std::vector<SceneLayout> layouts = fullScreenLayouts(screen);
-  const bool unchanged = std::equal(layouts.begin(), layouts.end(), scenes_.begin(), scenes_.end(),
-                                    [](const SceneLayout& layout, const auto& scene) { return layout == scene->layout(); });
-  if (unchanged) return;
-  // The old scenes end without ending the saver; their timers go with them.
-  restarting_ = true;
-  for (auto& scene : scenes_) scene->deliver(WM_DESTROY, 0, 0);
-  restarting_ = false;
-  scenes_.clear();
+  if (!window_.applyLayouts(layouts)) return;
   SetWindowPos(hwnd_, HWND_TOPMOST, screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top,
                SWP_NOACTIVATE);
-  setWindowOrigin(screen.left, screen.top);
-  setLayouts(layouts);
-  for (auto& scene : scenes_) scene->deliver(WM_CREATE, 0, 0);
+  // The pointer's origin stays where it was on the screen.
+  PointerRule& pointer = window_.pointer();
+  pointer.origin = {pointer.origin.x + left_ - screen.left, pointer.origin.y + top_ - screen.top};
+  pointer.last = {pointer.last.x + left_ - screen.left, pointer.last.y + top_ - screen.top};
+  left_ = screen.left;
+  top_ = screen.top;
   InvalidateRect(hwnd_, nullptr, TRUE);
-}
-
-LResult SaverWindowHost::defaultProc(Message message, WParam wParam, LParam lParam) {
-  // The window's own paint begins and ends around the scenes' paints.
-  if (message == WM_PAINT) return 0;
-  if (fullScreen_) {
-    if (message == WM_SETCURSOR) {
-      SetCursor(nullptr);
-      return TRUE;
-    }
-    if (!closing_ && endsSaver(origin_, message, wParam, lParam)) {
-      closing_ = true;
-      PostMessageA(hwnd_, WM_CLOSE, 0, 0);
-    }
-  }
-  return DefWindowProcA(hwnd_, message, wParam, lParam);
 }
 
 // The density of a monitor from GetDpiForMonitor (Windows 8.1 and later,
@@ -284,35 +261,44 @@ double monitorDpi(HMONITOR monitor) {
   return dpiX;
 }
 
-// A monitor's rectangle on the virtual screen and its scale.
-struct MonitorArea {
-  RECT rect{};
-  int scale = 1;
+// A monitor of the screen, and whether it is the primary one.
+struct ListedMonitor {
+  MonitorArea area;
   bool primary = false;
 };
+
+MonitorDensity densityOf(const PixelRect& rect, double dpi) {
+  MonitorDensity density{rect.width, rect.height};
+  density.settingDpi = dpi;
+  return density;
+}
 
 BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
   MONITORINFO info{};
   info.cbSize = sizeof info;
   if (!GetMonitorInfoA(monitor, &info)) return TRUE;
-  MonitorArea area{info.rcMonitor, 1, (info.dwFlags & MONITORINFOF_PRIMARY) != 0};
-  MonitorDensity density;
-  density.widthPixels = info.rcMonitor.right - info.rcMonitor.left;
-  density.heightPixels = info.rcMonitor.bottom - info.rcMonitor.top;
-  density.settingDpi = monitorDpi(monitor);
-  area.scale = automaticScale(density);
-  reinterpret_cast<std::vector<MonitorArea>*>(data)->push_back(area);
+  const PixelRect rect = pixelRect(info.rcMonitor);
+  reinterpret_cast<std::vector<ListedMonitor>*>(data)->push_back(
+      {{rect, densityOf(rect, monitorDpi(monitor))}, (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
   return TRUE;
 }
 
-// The monitors, the primary one first; the whole screen when none is listed.
-std::vector<MonitorArea> monitorAreas() {
-  std::vector<MonitorArea> areas;
-  EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&areas));
-  if (areas.empty()) {
-    areas.push_back({RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, 1, true});
+// The monitors on the screen, the primary one first, each moved by
+// (-left, -top); the whole screen when none is listed.
+std::vector<MonitorArea> monitorAreas(int left = 0, int top = 0) {
+  std::vector<ListedMonitor> listed;
+  EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&listed));
+  if (listed.empty()) {
+    const PixelRect screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    listed.push_back({{screen, densityOf(screen, kBaseDpi)}, true});
   }
-  std::stable_partition(areas.begin(), areas.end(), [](const MonitorArea& area) { return area.primary; });
+  std::stable_partition(listed.begin(), listed.end(), [](const ListedMonitor& monitor) { return monitor.primary; });
+  std::vector<MonitorArea> areas;
+  for (ListedMonitor& monitor : listed) {
+    monitor.area.rect.x -= left;
+    monitor.area.rect.y -= top;
+    areas.push_back(monitor.area);
+  }
   return areas;
 }
 
@@ -348,15 +334,8 @@ std::vector<SceneLayout> fullScreenLayouts(RECT& virtualScreen) {
   const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
   const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
   virtualScreen = {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-  std::vector<SceneLayout> layouts;
-  for (const MonitorArea& monitor : monitorAreas()) {
-    const RECT rect{monitor.rect.left - left, monitor.rect.top - top, monitor.rect.right - left,
-                    monitor.rect.bottom - top};
-    const int scale = fittingScale(monitor.scale, rect.right - rect.left, rect.bottom - rect.top);
-    layouts.push_back(SceneLayout{rect, scale, logicalLength(rect.right - rect.left, scale),
-                                  logicalLength(rect.bottom - rect.top, scale)});
-  }
-  return layouts;
+  return layoutScenes(SceneSpread::EachMonitor, monitorAreas(left, top), pixelRect(virtualScreen), 0,
+                      {kMaxSceneSide, kMaxScenePixels});
 }
 
 }  // namespace
@@ -366,10 +345,8 @@ int runFullScreen(HINSTANCE instance, WindowProc procedure) {
   // One window over the whole virtual screen, with a scene on each monitor
   // at its own size and scale.
   RECT screen{};
-  const std::vector<SceneLayout> layouts = fullScreenLayouts(screen);
-  SaverWindowHost host(instance, procedure, true);
-  host.setWindowOrigin(screen.left, screen.top);
-  host.setLayouts(layouts);
+  SaverWindowHost host(instance, procedure, true, fullScreenLayouts(screen));
+  host.placeWindow(screen.left, screen.top);
   ShowCursor(FALSE);
   HWND window = CreateWindowExA(WS_EX_TOPMOST, kClassName, "Screen Saver", WS_POPUP | WS_VISIBLE, screen.left,
                                 screen.top, screen.right - screen.left, screen.bottom - screen.top, nullptr, nullptr,
@@ -385,13 +362,9 @@ int runPreview(HINSTANCE instance, HWND parent, WindowProc procedure) {
   GetClientRect(parent, &client);
   // The preview shows the top left of the primary monitor's scene at full
   // size.
-  const MonitorArea primary = monitorAreas().front();
-  const int primaryWidth = primary.rect.right - primary.rect.left;
-  const int primaryHeight = primary.rect.bottom - primary.rect.top;
-  const int scale = fittingScale(primary.scale, primaryWidth, primaryHeight);
-  SaverWindowHost host(instance, procedure, false);
-  host.setLayouts(
-      {SceneLayout{client, 1, logicalLength(primaryWidth, scale), logicalLength(primaryHeight, scale)}});
+  SaverWindowHost host(instance, procedure, false,
+                       layoutScenes(SceneSpread::Preview, monitorAreas(), pixelRect(client), 0,
+                                    {kMaxSceneSide, kMaxScenePixels}));
   HWND window = CreateWindowExA(0, kClassName, "Preview", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom,
                                 parent, nullptr, instance, &host);
   if (window == nullptr) return -1;

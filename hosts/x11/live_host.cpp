@@ -1,12 +1,7 @@
 #include "hosts/x11/live_host.h"
 
-#include <fcntl.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,10 +17,13 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include "hosts/system_sleep/sleep_watch.h"
+#include "hosts/live/live_saver.h"
+#include "hosts/qt_live/end_signals.h"
+#include "hosts/qt_live/scene_timers.h"
 #include "hosts/qt_text/text_renderer.h"
-#include "hosts/qt_timers/scene_timers.h"
+#include "hosts/system_sleep/sleep_watch.h"
 #include "hosts/x11/x11_display.h"
+#include "hosts/x11/xcb_input.h"
 #include "platform/frame_scale.h"
 #include "platform/resources.h"
 #include "platform/saver_end_rules.h"
@@ -43,46 +41,6 @@ constexpr int kGrabAttempts = 20;
 // Monitors declared or removed by a client (RandR's SetMonitor) send no
 // event; the full-screen saver looks at the monitors this often.
 constexpr int kMonitorPollMs = 1000;
-
-// SIGTERM, SIGINT and SIGHUP write their number into this pipe; the event
-// loop reads it and ends the saver the ordinary way. The program may be
-// waiting on the X server instead (a reply, or a full socket while it
-// writes) and a stopped or hung server never answers; so the first signal
-// also starts a watchdog that ends the program outright if the ordinary
-// way has not ended it in time.
-int signalPipe[2] = {-1, -1};
-constexpr long kEndDeadlineMicroseconds = 700'000;
-volatile sig_atomic_t watchdogStarted = 0;
-
-void onEndSignal(int number) {
-  const int saved = errno;
-  const char byte = static_cast<char>(number);
-  [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
-  if (!watchdogStarted) {
-    watchdogStarted = 1;
-    itimerval deadline{};
-    deadline.it_value.tv_usec = kEndDeadlineMicroseconds;
-    setitimer(ITIMER_REAL, &deadline, nullptr);
-  }
-  errno = saved;
-}
-
-// The saver was asked to end, which is no failure, whatever held it up.
-void onEndDeadline(int) { _exit(0); }
-
-bool installEndSignals() {
-  if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  struct sigaction action {};
-  action.sa_handler = onEndSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaction(number, &action, nullptr);
-  struct sigaction deadline {};
-  deadline.sa_handler = onEndDeadline;
-  sigemptyset(&deadline.sa_mask);
-  sigaction(SIGALRM, &deadline, nullptr);
-  return true;
-}
 
 // A window in a message: as the user wrote it, else in hex.
 std::string windowName(const std::string& written, unsigned long window) {
@@ -114,83 +72,35 @@ xcb_cursor_t makeInvisibleCursor(const XDisplay& display) {
   return cursor;
 }
 
-class LiveWindowHost;
-
-// Where one scene goes: its rectangle of the window, the scale it is shown
-// at and the size the scene itself sees.
-struct SceneLayout {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  int scale = 1;
-  int sceneWidth = 0;
-  int sceneHeight = 0;
-  bool operator==(const SceneLayout&) const = default;
-};
-
-// One scene of the window: the window operations of the saver window
-// procedure for its own rectangle, its own timers and paints, and the
-// presenter that puts its frames, enlarged by its scale, into that
-// rectangle. The window itself, its input and the end of the saver belong
-// to the LiveWindowHost.
-class SceneArea final : public WindowHost {
+// Where one scene's frames go: its part of the window, through a presenter
+// of its own.
+class X11ScenePort final : public QtScenePort {
  public:
-  SceneArea(LiveWindowHost& owner, const XDisplay& display, const SceneLayout& layout);
-  SceneArea(const SceneArea&) = delete;
-  SceneArea& operator=(const SceneArea&) = delete;
+  X11ScenePort(LiveScene& scene, const XDisplay& display, const PresentTarget& target, const bool& drawable)
+      : QtScenePort(scene), presenter_(display, target), drawable_(drawable) {}
 
-  const SceneLayout& layout() const { return layout_; }
-  // Moves the scene to a rectangle of another size; the scene goes on.
-  void resize(int width, int height) {
-    if (width == layout_.width && height == layout_.height) return;
-    layout_.width = width;
-    layout_.height = height;
-    wholePending_ = true;
+  SceneBuffer takeBuffer(int width, int height) override { return presenter_.take(width, height); }
+  void present(const Bitmap&, const std::vector<PixelRect>& changed) override {
+    if (drawable_) presenter_.present(changed);
   }
-  // The window lost its pixels: the next frame goes to it whole.
-  void exposed() {
-    wholePending_ = true;
-    invalidate(true);
-  }
-  void deliver(Message message, WParam wParam, LParam lParam);
-  // Ends the scene's paints and timers for good.
-  void stop();
-
-  const ResourceModule* moduleInstance() override { return programResources(); }
-  int systemMetric(SystemMetric metric) override {
-    return metric == SystemMetric::ScreenWidth ? layout_.sceneWidth : layout_.sceneHeight;
-  }
-  Surface* beginPaint() override;
-  void endPaint(Surface* paintSurface) override;
-  void setTimer(unsigned id, unsigned milliseconds) override;
-  void killTimer(unsigned id) override;
-  void invalidate(bool erase) override;
-  void postQuitMessage(int exitCode) override;
-  std::int64_t clockSeconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
-  LResult defaultProc(Window* window, Message message, WParam wParam, LParam lParam) override;
 
  private:
-  LiveWindowHost& owner_;
-  SceneLayout layout_;
   FramePresenter presenter_;
-  Window window_;
-  Surface paintSurface_;
-  // The frame the scene paints when it is shown enlarged, and a copy of the
-  // one enlarged last, so that only what changed is enlarged and sent; at
-  // scale 1 the scene paints straight into the presenter's buffer.
-  BitmapHandle logicalFrame_;
-  ShownFrame shownFrame_;
-  bool wholePending_ = true;
-  Pixel shownMargin_ = kPixelOpaque;
-  std::vector<PixelRect> changedParts_;
-  SceneTimers timers_;
+  const bool& drawable_;
 };
 
 class LiveWindowHost {
  public:
   LiveWindowHost(const XDisplay& display, const LiveTarget& target, WindowProc procedure)
-      : display_(display), connection_(display.connection), target_(target), procedure_(procedure) {}
+      : display_(display),
+        connection_(display.connection),
+        target_(target),
+        loop_([this] { endSaver(false); }),
+        saver_(loop_, procedure, programResources(), target.kind == LiveTargetKind::FullScreen),
+        window_(saver_, [this](LiveScene& scene) {
+          const PresentTarget present{drawable_, gc_, depth_, scene.layout().rect.x, scene.layout().rect.y};
+          return std::make_unique<X11ScenePort>(scene, display_, present, windowExists_);
+        }) {}
   LiveWindowHost(const LiveWindowHost&) = delete;
   LiveWindowHost& operator=(const LiveWindowHost&) = delete;
 
@@ -199,21 +109,6 @@ class LiveWindowHost {
   std::optional<int> open(std::string& error);
   int run();
 
-  // What the scenes ask of the window as a whole.
-  WindowProc procedure() const { return procedure_; }
-  bool ending() const { return ending_; }
-  bool drawable() const { return !windowGone_; }
-  // Puts a scene's frame (or only `parts` of it) at (x, y) of the window.
-  void present(FramePresenter& presenter, int x, int y, const std::vector<PixelRect>* parts) {
-    if (parts != nullptr) {
-      presenter.presentParts(drawable_, gc_, depth_, x, y, *parts);
-    } else {
-      presenter.present(drawable_, gc_, depth_, x, y);
-    }
-  }
-  void sceneQuit(int exitCode);
-  void sceneDefault(Message message, WParam wParam, LParam lParam);
-
  private:
   // Full screen, and the bare root window, run a scene on each monitor.
   bool coversMonitors() const {
@@ -221,37 +116,26 @@ class LiveWindowHost {
            (target_.kind == LiveTargetKind::ForeignWindow && target_.window == 0);
   }
   bool ownsWindow() const { return target_.kind != LiveTargetKind::ForeignWindow; }
-  int scaleFor(const Monitor& monitor) const {
-    return target_.scale != 0 ? target_.scale : automaticScale(monitor.density);
-  }
   std::vector<SceneLayout> sceneLayouts() const;
-  // Keeps the scenes whose layout stays, ends the others and starts the new
-  // ones.
-  void applyLayouts(const std::vector<SceneLayout>& layouts);
   void monitorsChanged();
   std::optional<int> checkPixelFormat(std::uint8_t depth, xcb_visualid_t visual, std::string& error);
   void createFullScreenWindow();
   void createPreviewWindow(const WindowShape& parent);
   void createOwnWindow();
-  // Input, activation and power messages go to the first scene: the rules
-  // that end the saver are the window's, not each scene's.
-  void deliverInput(Message message, WParam wParam, LParam lParam);
-  void invalidateAll(bool erase);
   void readEvents();
   void handleEvent(const xcb_generic_event_t* event);
+  void handleInput(const XcbInput& input);
   void handleConfigure(const xcb_configure_notify_event_t& event);
   void takeInput();
   // Ends the saver: WM_DESTROY to each scene, then the window itself goes.
   // `windowGone` says the window to draw on no longer exists.
   void endSaver(bool windowGone);
-  // Ends the saver once the message now being handled is done.
-  void requestEnd();
 
   const XDisplay& display_;
   xcb_connection_t* connection_;
   LiveTarget target_;
-  WindowProc procedure_;
-  std::vector<std::unique_ptr<SceneArea>> scenes_;
+  QtSaverLoop loop_;
+  LiveSaver saver_;
 
   xcb_window_t drawable_ = 0;  // the window frames go to
   xcb_window_t watched_ = 0;   // the preview's parent, whose end is ours
@@ -261,74 +145,14 @@ class LiveWindowHost {
   xcb_atom_t deleteWindowAtom_ = XCB_ATOM_NONE;
   int windowWidth_ = 0;
   int windowHeight_ = 0;
-  PointerOrigin pointerOrigin_;
   int grabAttemptsLeft_ = kGrabAttempts;
 
-  bool restarting_ = false;
-  bool ending_ = false;
-  bool windowGone_ = false;
+  // The window still exists, so frames may go to it.
+  bool windowExists_ = true;
   bool connectionLost_ = false;
+  // Last, so that its scenes end before what they draw with goes.
+  LiveWindow window_;
 };
-
-SceneArea::SceneArea(LiveWindowHost& owner, const XDisplay& display, const SceneLayout& layout)
-    : owner_(owner),
-      layout_(layout),
-      presenter_(display),
-      timers_([this](Message message, WParam wParam, LParam lParam) { deliver(message, wParam, lParam); }) {
-  window_.host = this;
-  if (layout_.scale > 1) logicalFrame_.reset(createBitmap(layout_.sceneWidth, layout_.sceneHeight));
-}
-
-void SceneArea::deliver(Message message, WParam wParam, LParam lParam) {
-  if (owner_.ending() && message != WM_DESTROY) return;
-  owner_.procedure()(&window_, message, wParam, lParam);
-}
-
-void SceneArea::stop() { timers_.stop(); }
-
-Surface* SceneArea::beginPaint() {
-  if (timers_.takeErase()) {
-    // The window has no background of its own: what the procedure answers
-    // is all there is to erasing.
-    owner_.procedure()(&window_, WM_ERASEBKGND, 0, 0);
-  }
-  paintSurface_.selected =
-      logicalFrame_ != nullptr ? logicalFrame_.get() : presenter_.buffer(layout_.width, layout_.height);
-  return &paintSurface_;
-}
-
-void SceneArea::endPaint(Surface*) {
-  if (!owner_.drawable()) return;
-  if (logicalFrame_ == nullptr) {
-    owner_.present(presenter_, layout_.x, layout_.y, nullptr);
-    return;
-  }
-  // The one enlarged copy of the frame, straight into the buffer the server
-  // reads, of the blocks that changed since the last frame: most of a frame
-  // is background that stays as it was.
-  Bitmap* buffer = presenter_.buffer(layout_.width, layout_.height);
-  const Pixel margin = paintSurface_.backgroundColour;
-  changedParts_.clear();
-  enlargeChanges(*logicalFrame_, shownFrame_, wholePending_ || margin != shownMargin_, layout_.scale, margin,
-                 buffer->pixels, buffer->width, buffer->height, static_cast<std::size_t>(buffer->width),
-                 changedParts_);
-  wholePending_ = false;
-  shownMargin_ = margin;
-  owner_.present(presenter_, layout_.x, layout_.y, &changedParts_);
-}
-
-void SceneArea::setTimer(unsigned id, unsigned milliseconds) { timers_.setTimer(id, milliseconds); }
-
-void SceneArea::killTimer(unsigned id) { timers_.killTimer(id); }
-
-void SceneArea::invalidate(bool erase) { timers_.invalidate(erase); }
-
-void SceneArea::postQuitMessage(int exitCode) { owner_.sceneQuit(exitCode); }
-
-LResult SceneArea::defaultProc(Window*, Message message, WParam wParam, LParam lParam) {
-  owner_.sceneDefault(message, wParam, lParam);
-  return 0;
-}
 
 std::optional<int> LiveWindowHost::checkPixelFormat(std::uint8_t depth, xcb_visualid_t visual, std::string& error) {
   if (takesBitmapPixels(display_, depth, visual)) return std::nullopt;
@@ -388,10 +212,12 @@ std::optional<int> LiveWindowHost::open(std::string& error) {
 
 void LiveWindowHost::createFullScreenWindow() {
   const xcb_screen_t& screen = *display_.screen;
-  xcb_query_pointer_reply_t* pointer =
-      xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, screen.root), nullptr);
-  if (pointer != nullptr) pointerOrigin_ = {pointer->root_x, pointer->root_y};
-  std::free(pointer);
+  // The window covers the screen from the moment it is made: where the
+  // pointer stands now is where the slack is measured from.
+  if (auto pointer = owned(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, screen.root), nullptr))) {
+    pointerReported(window_.pointer(), pointer->root_x, pointer->root_y);
+  }
+  pointerWindowShown(window_.pointer());
   cursor_ = makeInvisibleCursor(display_);
   windowWidth_ = screen.width_in_pixels;
   windowHeight_ = screen.height_in_pixels;
@@ -449,88 +275,26 @@ void LiveWindowHost::createOwnWindow() {
                       &deleteWindowAtom_);
 }
 
-// The part of a rectangle of width x height that a scene draws on: all of it
-// up to the largest scene, else its top left, as wide as it may be and as
-// high as the pixel count then allows. A window of any size thus costs at
-// most the memory of the largest scene.
-void limitToLargestScene(int& width, int& height) {
-  width = std::min(width, kMaxSceneSide);
-  height = std::min(height, kMaxSceneSide);
-  if (width > 0) height = static_cast<int>(std::min<std::int64_t>(height, kMaxScenePixels / width));
-}
-
 std::vector<SceneLayout> LiveWindowHost::sceneLayouts() const {
-  std::vector<Monitor> monitors = queryMonitors(display_);
-  for (Monitor& monitor : monitors) limitToLargestScene(monitor.width, monitor.height);
-  int drawnWidth = windowWidth_;
-  int drawnHeight = windowHeight_;
-  limitToLargestScene(drawnWidth, drawnHeight);
-  std::vector<SceneLayout> layouts;
-  if (coversMonitors()) {
-    // The window lies at (0, 0) of the root window, so each monitor's
-    // rectangle is its part of the window too.
-    for (const Monitor& monitor : monitors) {
-      const int scale = fittingScale(scaleFor(monitor), monitor.width, monitor.height);
-      layouts.push_back({monitor.x, monitor.y, monitor.width, monitor.height, scale,
-                         logicalLength(monitor.width, scale), logicalLength(monitor.height, scale)});
-    }
-  } else if (target_.kind == LiveTargetKind::Preview) {
-    // The preview shows the top left of the primary monitor's scene at
-    // full size.
-    const Monitor& primary = monitors.front();
-    const int scale = fittingScale(scaleFor(primary), primary.width, primary.height);
-    layouts.push_back({0, 0, drawnWidth, drawnHeight, 1, logicalLength(primary.width, scale),
-                       logicalLength(primary.height, scale)});
-  } else {
-    // A window of its own, or one a daemon gives, takes the scale of the
-    // monitor it lies on.
-    int centreX = 0;
-    int centreY = 0;
-    rootPosition(display_, drawable_, windowWidth_ / 2, windowHeight_ / 2, centreX, centreY);
-    const int scale = fittingScale(scaleFor(monitorAt(monitors, centreX, centreY)), drawnWidth, drawnHeight);
-    layouts.push_back({0, 0, drawnWidth, drawnHeight, scale, logicalLength(drawnWidth, scale),
-                       logicalLength(drawnHeight, scale)});
+  const std::vector<MonitorArea> monitors = queryMonitors(display_);
+  const PixelRect window{0, 0, windowWidth_, windowHeight_};
+  const SceneLimits limits{kMaxSceneSide, kMaxScenePixels};
+  // The window lies at (0, 0) of the root window when it covers the
+  // monitors, so each monitor's rectangle is its part of the window too.
+  if (coversMonitors()) return layoutScenes(SceneSpread::EachMonitor, monitors, window, target_.scale, limits);
+  if (target_.kind == LiveTargetKind::Preview) {
+    return layoutScenes(SceneSpread::Preview, monitors, window, target_.scale, limits);
   }
-  return layouts;
-}
-
-void LiveWindowHost::applyLayouts(const std::vector<SceneLayout>& layouts) {
-  // A scene that keeps its place, scale and size runs on; one whose
-  // rectangle only grew or shrank by less than a logical pixel (or, in the
-  // preview, whose window was resized) keeps running in the new rectangle.
-  auto sameScene = [](const SceneLayout& a, const SceneLayout& b) {
-    return a.x == b.x && a.y == b.y && a.scale == b.scale && a.sceneWidth == b.sceneWidth &&
-           a.sceneHeight == b.sceneHeight;
-  };
-  std::vector<std::unique_ptr<SceneArea>> next(layouts.size());
-  for (std::size_t index = 0; index < layouts.size(); ++index) {
-    for (auto& scene : scenes_) {
-      if (scene && sameScene(scene->layout(), layouts[index])) {
-        scene->resize(layouts[index].width, layouts[index].height);
-        next[index] = std::move(scene);
-        break;
-      }
-    }
-  }
-  // The other scenes end without ending the saver.
-  restarting_ = true;
-  for (auto& scene : scenes_) {
-    if (!scene) continue;
-    scene->deliver(WM_DESTROY, 0, 0);
-    scene->stop();
-  }
-  restarting_ = false;
-  scenes_ = std::move(next);
-  for (std::size_t index = 0; index < layouts.size(); ++index) {
-    if (scenes_[index]) continue;
-    scenes_[index] = std::make_unique<SceneArea>(*this, display_, layouts[index]);
-    scenes_[index]->deliver(WM_CREATE, 0, 0);
-  }
-  invalidateAll(true);
+  // A window of its own, or one a daemon gives, takes the scale of the
+  // monitor it lies on.
+  int centreX = 0;
+  int centreY = 0;
+  rootPosition(display_, drawable_, windowWidth_ / 2, windowHeight_ / 2, centreX, centreY);
+  return layoutScenes(SceneSpread::Window, {monitorAt(monitors, centreX, centreY)}, window, target_.scale, limits);
 }
 
 void LiveWindowHost::monitorsChanged() {
-  if (!coversMonitors() || ending_) return;
+  if (!coversMonitors() || saver_.ending()) return;
   WindowShape root;
   if (ownsWindow() && queryWindowShape(display_, display_.screen->root, root) &&
       (root.width != windowWidth_ || root.height != windowHeight_)) {
@@ -539,41 +303,30 @@ void LiveWindowHost::monitorsChanged() {
     const std::uint32_t size[] = {static_cast<std::uint32_t>(windowWidth_), static_cast<std::uint32_t>(windowHeight_)};
     xcb_configure_window(connection_, drawable_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
   }
-  const std::vector<SceneLayout> layouts = sceneLayouts();
-  const bool unchanged = std::equal(layouts.begin(), layouts.end(), scenes_.begin(), scenes_.end(),
-                                    [](const SceneLayout& layout, const auto& scene) { return layout == scene->layout(); });
-  if (unchanged) return;
-  applyLayouts(layouts);
-  xcb_flush(connection_);
+  if (window_.applyLayouts(sceneLayouts())) xcb_flush(connection_);
 }
 
 int LiveWindowHost::run() {
   QSocketNotifier xEvents(xcb_get_file_descriptor(connection_), QSocketNotifier::Read);
-  QObject::connect(&xEvents, &QSocketNotifier::activated, [this] { readEvents(); });
+  QObject::connect(&xEvents, &QSocketNotifier::activated, [this] { runFromLoop([this] { readEvents(); }); });
   // Replies read while waiting for a round trip can leave events in the
   // connection's queue with nothing left on the socket; they are handled
   // before the loop sleeps.
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                   [this] { readEvents(); });
-  QSocketNotifier endSignals(signalPipe[0], QSocketNotifier::Read);
-  QObject::connect(&endSignals, &QSocketNotifier::activated, [this] {
-    char numbers[16];
-    while (read(signalPipe[0], numbers, sizeof numbers) > 0) {
-    }
-    endSaver(false);
-  });
+                   [this] { runFromLoop([this] { readEvents(); }); });
+  const auto endSignals = watchEndSignals([this] { endSaver(false); });
   std::unique_ptr<SleepWatch> sleepWatch;
   if (target_.kind == LiveTargetKind::FullScreen) {
-    sleepWatch = std::make_unique<SleepWatch>([this] { deliverInput(WM_POWERBROADCAST, kPowerSuspend, 0); });
+    sleepWatch = std::make_unique<SleepWatch>([this] { window_.deliverInput(WM_POWERBROADCAST, kPowerSuspend, 0); });
   }
 
   QTimer monitorPoll;
   if (coversMonitors()) {
-    QObject::connect(&monitorPoll, &QTimer::timeout, [this] { monitorsChanged(); });
+    QObject::connect(&monitorPoll, &QTimer::timeout, [this] { runFromLoop([this] { monitorsChanged(); }); });
     monitorPoll.start(kMonitorPollMs);
   }
 
-  applyLayouts(sceneLayouts());
+  window_.applyLayouts(sceneLayouts());
   // An own window is shown at once; its first exposure paints it again.
   if (ownsWindow()) xcb_map_window(connection_, drawable_);
   xcb_flush(connection_);
@@ -582,20 +335,9 @@ int LiveWindowHost::run() {
   return code;
 }
 
-void LiveWindowHost::deliverInput(Message message, WParam wParam, LParam lParam) {
-  if (!scenes_.empty()) scenes_.front()->deliver(message, wParam, lParam);
-}
-
-void LiveWindowHost::invalidateAll(bool erase) {
-  for (auto& scene : scenes_) scene->invalidate(erase);
-}
-
 void LiveWindowHost::readEvents() {
   if (connectionLost_) return;
-  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-    handleEvent(event);
-    std::free(event);
-  }
+  while (auto event = owned(xcb_poll_for_event(connection_))) handleEvent(event.get());
   if (xcb_connection_has_error(connection_)) {
     connectionLost_ = true;
     std::fputs("tazuneko: lost the connection to the X display\n", stderr);
@@ -619,7 +361,7 @@ void LiveWindowHost::handleEvent(const xcb_generic_event_t* event) {
     case XCB_EXPOSE: {
       const auto& expose = *reinterpret_cast<const xcb_expose_event_t*>(event);
       if (expose.window == drawable_ && expose.count == 0) {
-        for (auto& scene : scenes_) scene->exposed();
+        window_.exposed();
       }
       break;
     }
@@ -636,37 +378,6 @@ void LiveWindowHost::handleEvent(const xcb_generic_event_t* event) {
       if (target_.kind == LiveTargetKind::FullScreen && mapped.window == drawable_) takeInput();
       break;
     }
-    case XCB_KEY_PRESS:
-      deliverInput(WM_KEYDOWN, reinterpret_cast<const xcb_key_press_event_t*>(event)->detail, 0);
-      break;
-    case XCB_BUTTON_PRESS: {
-      const auto& press = *reinterpret_cast<const xcb_button_press_event_t*>(event);
-      const LParam where = pointerLParam(press.event_x, press.event_y);
-      switch (press.detail) {
-        case 1: deliverInput(WM_LBUTTONDOWN, 0, where); break;
-        case 2: deliverInput(WM_MBUTTONDOWN, 0, where); break;
-        case 3: deliverInput(WM_RBUTTONDOWN, 0, where); break;
-        case 4: case 5: case 6: case 7: deliverInput(WM_MOUSEWHEEL, 0, where); break;
-        default: deliverInput(WM_XBUTTONDOWN, 0, where); break;
-      }
-      break;
-    }
-    case XCB_MOTION_NOTIFY: {
-      // The full-screen window lies at (0, 0), so screen and window
-      // positions are the same.
-      const auto& motion = *reinterpret_cast<const xcb_motion_notify_event_t*>(event);
-      deliverInput(WM_MOUSEMOVE, 0, pointerLParam(motion.root_x, motion.root_y));
-      break;
-    }
-    case XCB_FOCUS_OUT: {
-      // The focus events of taking and releasing a grab are no change of
-      // activation; neither is the focus moving within the window.
-      const auto& focus = *reinterpret_cast<const xcb_focus_out_event_t*>(event);
-      const bool realChange = focus.mode == XCB_NOTIFY_MODE_NORMAL || focus.mode == XCB_NOTIFY_MODE_WHILE_GRABBED;
-      const bool leavesWindow = focus.detail != XCB_NOTIFY_DETAIL_INFERIOR && focus.detail != XCB_NOTIFY_DETAIL_POINTER;
-      if (focus.event == drawable_ && realChange && leavesWindow) deliverInput(WM_ACTIVATEAPP, 0, 0);
-      break;
-    }
     case XCB_CLIENT_MESSAGE: {
       const auto& message = *reinterpret_cast<const xcb_client_message_event_t*>(event);
       if (message.window == drawable_ && message.format == 32 && deleteWindowAtom_ != XCB_ATOM_NONE &&
@@ -676,8 +387,30 @@ void LiveWindowHost::handleEvent(const xcb_generic_event_t* event) {
       break;
     }
     default:
-      if (isMonitorChange(display_, event)) monitorsChanged();
+      if (isMonitorChange(display_, event)) {
+        monitorsChanged();
+      } else {
+        handleInput(translateXcbInput(*event, drawable_));
+      }
       break;
+  }
+}
+
+void LiveWindowHost::handleInput(const XcbInput& input) {
+  switch (input.kind) {
+    case XcbInput::Kind::None:
+      break;
+    case XcbInput::Kind::Message:
+      window_.deliverInput(input.message, input.wParam, input.lParam);
+      break;
+    case XcbInput::Kind::Pointer:
+      window_.pointerAt(input.x, input.y);
+      break;
+    case XcbInput::Kind::FocusLeft: {
+      auto focus = owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+      if (focus && focusLost(focus->focus, drawable_)) window_.deliverInput(WM_ACTIVATEAPP, 0, 0);
+      break;
+    }
   }
 }
 
@@ -695,56 +428,39 @@ void LiveWindowHost::handleConfigure(const xcb_configure_notify_event_t& event) 
   }
   windowWidth_ = event.width;
   windowHeight_ = event.height;
-  applyLayouts(sceneLayouts());
+  window_.applyLayouts(sceneLayouts());
 }
 
 void LiveWindowHost::takeInput() {
   xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, drawable_, XCB_CURRENT_TIME);
-  xcb_grab_keyboard_reply_t* keyboard = xcb_grab_keyboard_reply(
+  const auto keyboard = owned(xcb_grab_keyboard_reply(
       connection_,
       xcb_grab_keyboard(connection_, 1, drawable_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-      nullptr);
-  xcb_grab_pointer_reply_t* pointer = xcb_grab_pointer_reply(
+      nullptr));
+  const auto pointer = owned(xcb_grab_pointer_reply(
       connection_,
       xcb_grab_pointer(connection_, 0, drawable_, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_POINTER_MOTION,
                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, static_cast<xcb_window_t>(XCB_NONE), cursor_, XCB_CURRENT_TIME),
-      nullptr);
+      nullptr));
   const bool grabbed = keyboard != nullptr && keyboard->status == XCB_GRAB_STATUS_SUCCESS && pointer != nullptr &&
                        pointer->status == XCB_GRAB_STATUS_SUCCESS;
-  std::free(keyboard);
-  std::free(pointer);
-  if (!grabbed && --grabAttemptsLeft_ > 0) QTimer::singleShot(kGrabRetryMs, [this] { if (!ending_) takeInput(); });
+  if (!grabbed && --grabAttemptsLeft_ > 0) {
+    QTimer::singleShot(kGrabRetryMs, [this] {
+      if (!saver_.ending()) takeInput();
+    });
+  }
 }
 
 void LiveWindowHost::endSaver(bool windowGone) {
-  if (windowGone) windowGone_ = true;
-  if (ending_) return;
-  ending_ = true;
-  for (auto& scene : scenes_) {
-    scene->deliver(WM_DESTROY, 0, 0);
-    scene->stop();
-  }
-  if (ownsWindow() && !windowGone_) {
+  if (windowGone) windowExists_ = false;
+  if (!saver_.beginEnd()) return;
+  window_.endScenes(false);
+  if (ownsWindow() && windowExists_) {
     xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
     xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
     xcb_destroy_window(connection_, drawable_);
   }
   xcb_flush(connection_);
-}
-
-void LiveWindowHost::requestEnd() {
-  QTimer::singleShot(0, [this] { endSaver(false); });
-}
-
-void LiveWindowHost::sceneQuit(int exitCode) {
-  if (restarting_) return;
-  QCoreApplication::exit(exitCode);
-}
-
-void LiveWindowHost::sceneDefault(Message message, WParam wParam, LParam lParam) {
-  if (target_.kind == LiveTargetKind::FullScreen && endsFullScreenSaver(pointerOrigin_, message, wParam, lParam)) {
-    requestEnd();
-  }
 }
 
 int runOnDisplay(int argc, char** argv, const XDisplay& display, const LiveTarget& target, WindowProc procedure) {
@@ -758,9 +474,7 @@ int runOnDisplay(int argc, char** argv, const XDisplay& display, const LiveTarge
   }
   // Qt runs the event loop and rasterises text exactly as the headless host
   // does; every window operation goes through the connection of `display`.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication application(argc, argv);
-  installQtTextRenderer();
+  const OffscreenQt qt(argc, argv);
   return host.run();
 }
 
@@ -775,12 +489,5 @@ int runLiveSaver(int argc, char** argv, const LiveTarget& target, WindowProc pro
     std::fprintf(stderr, "tazuneko: %s\n", error.c_str());
     return 1;
   }
-  if (!installEndSignals()) {
-    std::fprintf(stderr, "tazuneko: cannot set up signal handling: %s\n", std::strerror(errno));
-    closeDisplay(display);
-    return 1;
-  }
-  const int result = runOnDisplay(argc, argv, display, target, procedure);
-  closeDisplay(display);
-  return result;
+  return runOnDisplay(argc, argv, display, target, procedure);
 }

@@ -15,18 +15,10 @@
 
 namespace {
 
-template <typename Reply>
-using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply>
-ReplyPointer<Reply> owned(Reply* reply) {
-  return ReplyPointer<Reply>(reply, &std::free);
-}
-
 // Waits until the server has handled every request sent before: a request
 // with a reply, answered only after all of them.
 void roundTrip(xcb_connection_t* connection) {
-  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  owned(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 const xcb_visualtype_t* findVisual(const XDisplay& display, xcb_visualid_t visual) {
@@ -101,9 +93,8 @@ bool openDisplay(XDisplay& display, std::string& error) {
   return true;
 }
 
-void closeDisplay(XDisplay& display) {
-  if (display.connection != nullptr) xcb_disconnect(display.connection);
-  display = {};
+XDisplay::~XDisplay() {
+  if (connection != nullptr) xcb_disconnect(connection);
 }
 
 bool queryWindowShape(const XDisplay& display, xcb_window_t window, WindowShape& shape) {
@@ -134,7 +125,7 @@ bool takesBitmapPixels(const XDisplay& display, std::uint8_t depth, xcb_visualid
          type->red_mask == 0xFF0000u && type->green_mask == 0xFF00u && type->blue_mask == 0xFFu;
 }
 
-std::vector<Monitor> queryMonitors(const XDisplay& display) {
+std::vector<MonitorArea> queryMonitors(const XDisplay& display) {
   const xcb_screen_t& screen = *display.screen;
   // The screen's size from the server now: the one in the connection's
   // setup is the size it had when the connection was made.
@@ -149,6 +140,10 @@ std::vector<Monitor> queryMonitors(const XDisplay& display) {
   common.screenWidthMillimetres = screen.width_in_millimeters;
   common.screenHeightMillimetres = screen.height_in_millimeters;
   common.settingDpi = densitySetting(display);
+  struct Monitor {
+    MonitorArea area;
+    bool primary = false;
+  };
   std::vector<Monitor> monitors;
   if (display.hasMonitors) {
     auto reply = owned(xcb_randr_get_monitors_reply(
@@ -163,40 +158,40 @@ std::vector<Monitor> queryMonitors(const XDisplay& display) {
         const int right = std::min(info.x + info.width, root.width);
         const int bottom = std::min(info.y + info.height, root.height);
         if (right <= left || bottom <= top) continue;
-        Monitor monitor{left, top, right - left, bottom - top, info.primary != 0, common};
+        Monitor monitor{{{left, top, right - left, bottom - top}, common}, info.primary != 0};
         // Outputs showing the same picture can be listed as monitors at the
         // same place; one scene serves them all.
-        const auto same = std::find_if(monitors.begin(), monitors.end(), [&](const Monitor& listed) {
-          return listed.x == monitor.x && listed.y == monitor.y && listed.width == monitor.width &&
-                 listed.height == monitor.height;
-        });
+        const auto same = std::find_if(monitors.begin(), monitors.end(),
+                                       [&](const Monitor& listed) { return listed.area.rect == monitor.area.rect; });
         if (same != monitors.end()) {
           same->primary = same->primary || monitor.primary;
           continue;
         }
-        monitor.density.widthPixels = info.width;
-        monitor.density.heightPixels = info.height;
-        monitor.density.widthMillimetres = static_cast<int>(info.width_in_millimeters);
-        monitor.density.heightMillimetres = static_cast<int>(info.height_in_millimeters);
+        MonitorDensity& density = monitor.area.density;
+        density.widthPixels = info.width;
+        density.heightPixels = info.height;
+        density.widthMillimetres = static_cast<int>(info.width_in_millimeters);
+        density.heightMillimetres = static_cast<int>(info.height_in_millimeters);
         monitors.push_back(monitor);
       }
     }
   }
   if (monitors.empty()) {
-    Monitor whole{0, 0, root.width, root.height, true, common};
-    whole.density.widthPixels = root.width;
-    whole.density.heightPixels = root.height;
+    Monitor whole{{{0, 0, root.width, root.height}, common}, true};
+    whole.area.density.widthPixels = root.width;
+    whole.area.density.heightPixels = root.height;
     monitors.push_back(whole);
   }
   std::stable_partition(monitors.begin(), monitors.end(), [](const Monitor& monitor) { return monitor.primary; });
-  return monitors;
+  std::vector<MonitorArea> areas;
+  for (const Monitor& monitor : monitors) areas.push_back(monitor.area);
+  return areas;
 }
 
-Monitor monitorAt(const std::vector<Monitor>& monitors, int x, int y) {
-  for (const Monitor& monitor : monitors) {
-    if (x >= monitor.x && x < monitor.x + monitor.width && y >= monitor.y && y < monitor.y + monitor.height) {
-      return monitor;
-    }
+MonitorArea monitorAt(const std::vector<MonitorArea>& monitors, int x, int y) {
+  for (const MonitorArea& monitor : monitors) {
+    const PixelRect& rect = monitor.rect;
+    if (x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height) return monitor;
   }
   return monitors.front();
 }
@@ -244,7 +239,8 @@ xcb_window_t activeWindow(const XDisplay& display) {
   return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
 }
 
-FramePresenter::FramePresenter(const XDisplay& display) : display_(display) {
+FramePresenter::FramePresenter(const XDisplay& display, const PresentTarget& target)
+    : display_(display), target_(target) {
   auto version = owned(xcb_shm_query_version_reply(display.connection, xcb_shm_query_version(display.connection),
                                                    nullptr));
   shmOffered_ = version != nullptr;
@@ -261,12 +257,11 @@ void FramePresenter::release() {
     shmSegment_ = 0;
     shmAddress_ = nullptr;
   }
-  delete[] heapPixels_;
-  heapPixels_ = nullptr;
+  heapPixels_.reset();
   bitmap_ = {};
+  shown_ = {};
   readPending_ = false;
 }
-
 bool FramePresenter::attachSharedMemory(std::size_t bytes) {
   const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (id < 0) return false;
@@ -291,42 +286,36 @@ bool FramePresenter::attachSharedMemory(std::size_t bytes) {
   return true;
 }
 
-Bitmap* FramePresenter::buffer(int width, int height) {
+SceneBuffer FramePresenter::take(int width, int height) {
   if (width != bitmap_.width || height != bitmap_.height) {
     release();
-    const std::size_t bytes = static_cast<std::size_t>(width) * height * sizeof(Pixel);
-    if (shmOffered_ && bytes > 0 && !attachSharedMemory(bytes)) shmOffered_ = false;
-    Pixel* pixels = shmSegment_ != 0 ? static_cast<Pixel*>(shmAddress_)
-                                     : (heapPixels_ = new Pixel[static_cast<std::size_t>(width) * height]);
-    bitmap_ = {width, height, pixels};
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (shmOffered_ && count > 0 && !attachSharedMemory(count * sizeof(Pixel))) shmOffered_ = false;
+    if (shmSegment_ == 0) heapPixels_ = std::make_unique<Pixel[]>(count);
+    bitmap_ = {width, height, shmSegment_ != 0 ? static_cast<Pixel*>(shmAddress_) : heapPixels_.get()};
   } else if (readPending_ && shmSegment_ != 0) {
     // The server reads a shared image after the request returns; one round
     // trip makes sure the last frame has been taken before it is overwritten.
     roundTrip(display_.connection);
   }
   readPending_ = false;
-  return &bitmap_;
+  return {&bitmap_, &shown_};
 }
 
-void FramePresenter::present(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth, int x, int y) {
-  presentParts(drawable, gc, depth, x, y, {PixelRect{0, 0, bitmap_.width, bitmap_.height}});
-}
-
-void FramePresenter::presentParts(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth, int x, int y,
-                                  const std::vector<PixelRect>& parts) {
-  if (bitmap_.width == 0 || bitmap_.height == 0 || parts.empty()) return;
+void FramePresenter::present(const std::vector<PixelRect>& changed) {
+  if (bitmap_.width == 0 || bitmap_.height == 0 || changed.empty()) return;
   const auto width = static_cast<std::uint16_t>(bitmap_.width);
   const auto height = static_cast<std::uint16_t>(bitmap_.height);
+  const auto [drawable, gc, depth, x, y] = target_;
   xcb_connection_t* connection = display_.connection;
   if (shmSegment_ != 0) {
-    for (const PixelRect& part : parts) {
+    for (const PixelRect& part : changed) {
       xcb_shm_put_image(connection, drawable, gc, width, height, static_cast<std::uint16_t>(part.x),
                         static_cast<std::uint16_t>(part.y), static_cast<std::uint16_t>(part.width),
                         static_cast<std::uint16_t>(part.height), static_cast<std::int16_t>(x + part.x),
                         static_cast<std::int16_t>(y + part.y), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, shmSegment_, 0);
     }
-  } else {
-    const std::size_t stride = static_cast<std::size_t>(bitmap_.width) * sizeof(Pixel);
+  } else {    const std::size_t stride = static_cast<std::size_t>(bitmap_.width) * sizeof(Pixel);
     const std::size_t largest = static_cast<std::size_t>(xcb_get_maximum_request_length(connection)) * 4;
     const int bandRows = static_cast<int>(std::max<std::size_t>(1, (largest - kPutImageHeader) / stride));
     for (int top = 0; top < bitmap_.height; top += bandRows) {

@@ -3,16 +3,36 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <xcb/xcb.h>
 
+#include "hosts/live/live_saver.h"
 #include "platform/frame_scale.h"
 #include "platform/raster.h"
 
-// A connection to the display named by $DISPLAY and its default screen.
+// A reply of the server, freed with the memory it came in.
+struct FreeReply {
+  void operator()(void* reply) const { std::free(reply); }
+};
+template <typename Reply>
+using XcbReply = std::unique_ptr<Reply, FreeReply>;
+template <typename Reply>
+XcbReply<Reply> owned(Reply* reply) {
+  return XcbReply<Reply>(reply);
+}
+
+// A connection to the display named by $DISPLAY and its default screen,
+// closed with its owner.
 struct XDisplay {
+  XDisplay() = default;
+  ~XDisplay();
+  XDisplay(const XDisplay&) = delete;
+  XDisplay& operator=(const XDisplay&) = delete;
+
   xcb_connection_t* connection = nullptr;
   xcb_screen_t* screen = nullptr;
   // Whether the server lists RandR 1.5 monitors, and the number of RandR's
@@ -21,9 +41,9 @@ struct XDisplay {
   std::uint8_t randrFirstEvent = 0;
 };
 
-// Opens $DISPLAY. On failure returns false and `error` says why in one line.
+// Opens $DISPLAY into a display not yet open. On failure returns false and
+// `error` says why in one line.
 bool openDisplay(XDisplay& display, std::string& error);
-void closeDisplay(XDisplay& display);
 
 // The size, depth and visual of a window, or false when there is no such
 // window.
@@ -40,22 +60,12 @@ bool queryWindowShape(const XDisplay& display, xcb_window_t window, WindowShape&
 // in the host's byte order.
 bool takesBitmapPixels(const XDisplay& display, std::uint8_t depth, xcb_visualid_t visual);
 
-// One monitor: its rectangle of the screen and what tells its density.
-struct Monitor {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool primary = false;
-  MonitorDensity density;
-};
-
 // The screen's monitors as RandR 1.5 lists them, or the whole screen as one
 // when it lists none. The primary one (else the first) comes first.
-std::vector<Monitor> queryMonitors(const XDisplay& display);
+std::vector<MonitorArea> queryMonitors(const XDisplay& display);
 
 // The monitor holding the point (x, y) of the root window, else the first.
-Monitor monitorAt(const std::vector<Monitor>& monitors, int x, int y);
+MonitorArea monitorAt(const std::vector<MonitorArea>& monitors, int x, int y);
 
 // Asks for the events that tell of monitors added, removed or resized.
 void watchMonitors(const XDisplay& display);
@@ -72,37 +82,48 @@ xcb_atom_t internAtom(const XDisplay& display, const char* name);
 // The window _NET_ACTIVE_WINDOW names on the root window, or 0.
 xcb_window_t activeWindow(const XDisplay& display);
 
+// Where a presenter puts its frames: a window (or another drawable), the
+// graphics context that copies to it, its depth, and the top left of the
+// frames on it.
+struct PresentTarget {
+  xcb_drawable_t drawable = 0;
+  xcb_gcontext_t gc = 0;
+  std::uint8_t depth = 0;
+  int x = 0;
+  int y = 0;
+};
+
 // Keeps a pixel buffer the size of a window (or of one monitor's part of
-// it) and puts it onto the window in one
-// request: through a shared memory segment when the server offers MIT-SHM
-// to this client, else as one ordinary image, split into row bands only when
-// the image is larger than the server's largest request.
+// it) and puts it onto its target: through a shared memory segment when the
+// server offers MIT-SHM to this client, else as one ordinary image, split
+// into row bands only when the image is larger than the server's largest
+// request.
 class FramePresenter {
  public:
-  explicit FramePresenter(const XDisplay& display);
+  FramePresenter(const XDisplay& display, const PresentTarget& target);
   ~FramePresenter();
   FramePresenter(const FramePresenter&) = delete;
   FramePresenter& operator=(const FramePresenter&) = delete;
 
-  // The buffer for a window of width x height, ready to be written: the
-  // server has finished reading the previous frame from it.
-  Bitmap* buffer(int width, int height);
-  // Copies the buffer to (x, y) of `drawable`.
-  void present(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth, int x, int y);
-  // Copies only `parts` of the buffer, each to its place from (x, y) of
-  // `drawable`; without shared memory the whole buffer goes.
-  void presentParts(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth, int x, int y,
-                    const std::vector<PixelRect>& parts);
+  // The buffer for a frame of width x height, ready to be written: the
+  // server has finished reading the previous frame from it. `shown` is what
+  // it holds.
+  SceneBuffer take(int width, int height);
+  // Copies the `changed` parts of the buffer to the target; without shared
+  // memory the whole buffer goes.
+  void present(const std::vector<PixelRect>& changed);
 
  private:
   void release();
   bool attachSharedMemory(std::size_t bytes);
 
   const XDisplay& display_;
+  PresentTarget target_;
   bool shmOffered_ = false;
   Bitmap bitmap_;
+  ShownFrame shown_;
   std::uint32_t shmSegment_ = 0;
   void* shmAddress_ = nullptr;
-  Pixel* heapPixels_ = nullptr;
+  std::unique_ptr<Pixel[]> heapPixels_;
   bool readPending_ = false;
 };

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The full-screen saver (/s) under Xvfb with real X input: it covers the
-# screen above everything with the scene, ends on a key, a button, a pointer
+# screen above everything with the scene at 11 frames a second, ends on a key, a button, a pointer
 # move of more than 4 pixels, the loss of the focus, a signal or the system
 # going to sleep, and always exits 0.
 set -u
@@ -32,6 +32,9 @@ import -window root "$scratch/full.png"
 expect_scene "$scratch/full.png" "full screen"
 # The test window lies under the saver: none of its black shows.
 [ "$(pixel_count "$scratch/full.png" 000000)" -eq 0 ] || fail "the screen shows black: something lies above the saver"
+# Every frame of the scene's 90 ms reaches the screen.
+read -r frames seconds < <("$TAZUNEKO_BUILD_DIR/tests/tazuneko_frame_counter" 5)
+expect_frame_rate "full screen on X11" "$frames" "$seconds"
 kill "$saver_pid"
 saver_ends 3
 

@@ -18,10 +18,10 @@ kill "$saver_pid"
 expect_saver_exit_zero "SIGTERM to --window-id on a 32767x32767 window"
 
 # Without the memory for even the largest scene (under a limit of 450 MB),
-# the saver ends with exit 1 and says it ran out of memory.
+# the saver ends with exit 1 and says it ran out of memory, in that one line.
 status=0
 (ulimit -v 450000; exec timeout 20 "$TAZUNEKO" --window-id "$window_id") 2>"$scratch/stderr" || status=$?
 expect_equal "exit code without the memory for a frame" 1 "$status"
-grep -qx "tazuneko: out of memory" "$scratch/stderr" || fail "no \"out of memory\": $(tail -n 3 "$scratch/stderr")"
+expect_equal "what the saver says without the memory for a frame" "tazuneko: out of memory" "$(cat "$scratch/stderr")"
 
 finish "live large window: all checks passed"

@@ -110,4 +110,41 @@ blocks_uniform "$scratch/setting.png" 2 || fail "Xft.dpi 192: a 2x2 block holds 
 kill "$saver_pid"
 expect_saver_exit_zero "full screen with Xft.dpi 192"
 
+# At --scale 3 on 1001x601 the scene is 333x200, enlarged to 999x600: the
+# two columns and the row left over show the background colour, and follow
+# it when a random background changes from picture to picture.
+start_xvfb 1001x601
+random_config="$scratch/random-config"
+mkdir -p "$random_config"
+printf '[Tazuneko]\nRGBR=128\nRGBG=128\nRGBB=128\nDSP=0\nCOMM=0\n' >"$random_config/Tazuneko.ini"
+XDG_CONFIG_HOME=$random_config start_saver /s --scale 3
+wait_for_named_window "Screen Saver" >/dev/null
+backgrounds=()
+mismatch=
+# colours_of IMAGE GEOMETRY: the colours of that part of IMAGE, most common
+# first.
+colours_of() {
+  convert "$1" -crop "$2" +repage -depth 8 -format %c histogram:info:- | sort -rn | awk '{ print $3 }'
+}
+# margin_follows: one screenshot's margin is its scene's most common colour;
+# true once two backgrounds have been seen, or at the first margin that is
+# not the background.
+margin_follows() {
+  import -window root "$scratch/margin.png" 2>/dev/null || return 1
+  local background margin
+  background=$(colours_of "$scratch/margin.png" 999x600+0+0 | head -n 1)
+  margin=$({ colours_of "$scratch/margin.png" 2x601+999+0; colours_of "$scratch/margin.png" 999x1+0+600; } | sort -u |
+    tr -d '\n')
+  if [ "$margin" != "$background" ]; then
+    mismatch="the margin shows $margin, the scene's background is $background"
+    return 0
+  fi
+  [[ " ${backgrounds[*]} " == *" $background "* ]] || backgrounds+=("$background")
+  [ "${#backgrounds[@]}" -ge 2 ]
+}
+wait_until 120 margin_follows || fail "--scale 3 on 1001x601: the background never changed (${backgrounds[*]})"
+[ -z "$mismatch" ] || fail "--scale 3 on 1001x601: $mismatch"
+kill "$saver_pid"
+expect_saver_exit_zero "--scale 3 on 1001x601"
+
 finish "a scene on each monitor, each at its monitor's scale"

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Ending the live saver whatever the X server does: in every live mode,
 # SIGTERM, SIGINT and SIGHUP end it with exit 0 within one second while its
-# server is stopped (SIGSTOP) and answers nothing. And a saver started with
+# server is stopped (SIGSTOP) and answers nothing, and on a Wayland socket
+# that accepts and never answers. And a saver started with
 # standard input, output and error closed runs and ends as usual.
 set -u
 . "$(dirname "$0")/lib/live_common.sh"
@@ -55,6 +56,37 @@ for entry in "${cases[@]}"; do
     window_pid=
   fi
 done
+
+# A Wayland socket that accepts and never answers: the saver waits in its
+# first round trip, and SIGTERM must end it there all the same.
+python3 - "$scratch/hung-wayland" "$scratch/accepted" <<'SERVER' &
+import os, socket, sys
+listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+listener.bind(sys.argv[1])
+listener.listen(4)
+held = []
+while True:
+    connection, _ = listener.accept()
+    held.append(connection)
+    with open(sys.argv[2], "a") as accepted:
+        accepted.write("accepted\n")
+SERVER
+hung_server=$!
+stop_at_exit "$hung_server"
+wait_until 20 test -S "$scratch/hung-wayland" || fail "the hung Wayland socket did not appear"
+WAYLAND_DISPLAY=$scratch/hung-wayland start_saver /s
+wait_until 20 test -s "$scratch/accepted" || fail "the saver never connected to the hung Wayland socket"
+# Whatever the saver does after connecting, it only waits from here on.
+sleep 0.5
+kill -TERM "$saver_pid"
+if ended_within_a_second; then
+  [ "$saver_rc" -eq 0 ] || fail "/s on a hung Wayland socket: SIGTERM gave exit $saver_rc, not 0"
+else
+  fail "/s on a hung Wayland socket still runs a second after SIGTERM"
+  kill -KILL "$saver_pid" 2>/dev/null
+fi
+kill "$hung_server"
+wait "$hung_server" 2>/dev/null
 
 # Closed standard streams: the saver must not take them for its files or
 # its connection, where a stray message would land.

@@ -1,6 +1,7 @@
 #!/bin/bash
 # The saver on a Wayland compositor of its own, a headless sway with no X
-# server beside it: /s covers the output with the scene and ends on a key, a
+# server beside it: /s covers the output with the scene at 11 frames a
+# second and ends on a key, a
 # button, the wheel and a pointer move of more than 4 pixels, and when the
 # compositor goes away, always with exit 0; a second output gets a scene of
 # its own; --window shows the scene in a toplevel and follows its size; the
@@ -98,6 +99,24 @@ stop_saver
 convert "$scratch/scale3.png" -crop 1x480+639+0 +repage "$scratch/scale3-margin.png"
 [ "$(pixel_count "$scratch/scale3-margin.png" 0000FF)" -eq 480 ] ||
   fail "the column left over at --scale 3 is not in the background colour"
+
+# Every frame of the scene's 90 ms reaches the compositor: the saver's own
+# protocol trace times the commits of its first surface (there may be one
+# on each output).
+last_commit() {  # prints the count of commits in the trace and the time of the last, in ms
+  awk -F'[][]' 'match($0, /-> wl_surface@[0-9]+\.commit\(\)/) {
+      surface = substr($0, RSTART, RLENGTH); if (first == "") first = surface
+      if (surface == first) { count++; time = $2 } }
+    END { printf "%d %s\n", count, time }' "$scratch/saver.err"
+}
+start_wayland_saver WAYLAND_DEBUG=1 /s
+expect_scene_on rate.png "/s on Wayland before its frames are counted"
+read -r first_count first_time < <(last_commit)
+sleep 5
+read -r last_count last_time < <(last_commit)
+expect_frame_rate "full screen on Wayland" "$((last_count - first_count))" \
+  "$(awk -v a="$first_time" -v b="$last_time" 'BEGIN { printf "%.3f", (b - a) / 1000 }')"
+stop_saver
 
 # Pointer moves: 4 pixels leave it running, one more ends it.
 sway_command seat seat0 cursor set 320 240

@@ -147,4 +147,89 @@ TEST(EnlargeChanges, KeepsTheDestinationEnlargedAndNamesEveryPixelItChanged) {
   }
 }
 
+TEST(EnlargeChanges, WritesTheWholeDestinationWhenTheMarginChanges) {
+  // A 5x3 frame at scale 2 on 11x7 leaves one margin column and row; a new
+  // background colour must reach them though no frame pixel changed.
+  std::vector<Pixel> pixels(15, kPixelOpaque);
+  Bitmap frame{5, 3, pixels.data()};
+  ShownFrame shown;
+  std::vector<Pixel> destination(11 * 7);
+  std::vector<PixelRect> written;
+  enlargeChanges(frame, shown, true, 2, kMargin, destination.data(), 11, 7, 11, written);
+  constexpr Pixel kOtherMargin = 0xFF0000FFu;
+  written.clear();
+  enlargeChanges(frame, shown, false, 2, kOtherMargin, destination.data(), 11, 7, 11, written);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written.front(), (PixelRect{0, 0, 11, 7}));
+  EXPECT_EQ(destination.back(), kOtherMargin);
+  EXPECT_EQ(destination[10], kOtherMargin);
+}
+
+MonitorArea monitorAt(int x, int y, int width, int height, double dpi = kBaseDpi) {
+  MonitorDensity density{width, height};
+  density.settingDpi = dpi;
+  return {{x, y, width, height}, density};
+}
+
+struct LayoutCase {
+  const char* what;
+  SceneSpread spread;
+  std::vector<MonitorArea> monitors;
+  PixelRect window;
+  int requestedScale;
+  std::vector<SceneLayout> layouts;
+};
+
+TEST(LayoutScenes, PlacesEachSceneAndItsScale) {
+  const SceneLimits limits{1000, 600'000};
+  const LayoutCase cases[] = {
+      {"a scene on each monitor at its own scale",
+       SceneSpread::EachMonitor,
+       {monitorAt(0, 0, 800, 600), monitorAt(800, 0, 900, 500, 192)},
+       {},
+       0,
+       {{{0, 0, 800, 600}, 1, 800, 600}, {{800, 0, 900, 500}, 2, 450, 250}}},
+      {"the scale asked for on every monitor, the remainder left as margin",
+       SceneSpread::EachMonitor,
+       {monitorAt(0, 0, 1001, 601)},
+       {},
+       3,
+       {{{0, 0, 1000, 600}, 3, 333, 200}}},
+      {"a scale larger than a side fits that side",
+       SceneSpread::EachMonitor,
+       {monitorAt(0, 0, 2, 300)},
+       {},
+       4,
+       {{{0, 0, 2, 300}, 2, 1, 150}}},
+      {"a monitor past the largest scene keeps its top left",
+       SceneSpread::EachMonitor,
+       {monitorAt(0, 0, 1000, 1000)},
+       {},
+       1,
+       {{{0, 0, 1000, 600}, 1, 1000, 600}}},
+      {"the preview shows the primary monitor's scene at scale 1",
+       SceneSpread::Preview,
+       {monitorAt(0, 0, 800, 600, 192), monitorAt(800, 0, 800, 600)},
+       {0, 0, 320, 200},
+       0,
+       {{{0, 0, 320, 200}, 1, 400, 300}}},
+      {"a window takes the scale of its monitor",
+       SceneSpread::Window,
+       {monitorAt(0, 0, 1600, 1200, 192)},
+       {0, 0, 301, 201},
+       0,
+       {{{0, 0, 301, 201}, 2, 150, 100}}},
+      {"a window larger than the largest scene is cut",
+       SceneSpread::Window,
+       {monitorAt(0, 0, 800, 600)},
+       {0, 0, 5000, 5000},
+       1,
+       {{{0, 0, 1000, 600}, 1, 1000, 600}}},
+  };
+  for (const LayoutCase& c : cases) {
+    EXPECT_EQ(layoutScenes(c.spread, c.monitors, c.window, c.requestedScale, limits), c.layouts) << c.what;
+  }
+  EXPECT_TRUE(layoutScenes(SceneSpread::EachMonitor, {}, {}, 0, limits).empty());
+}
+
 }  // namespace

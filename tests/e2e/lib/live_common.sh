@@ -98,3 +98,10 @@ expect_scene_soon() {
   done
   expect_scene "$image" "$what"
 }
+
+# expect_frame_rate WHAT FRAMES SECONDS: the frames shown came at the
+# scene's 90 ms, 11 frames a second, within 10 %.
+expect_frame_rate() {
+  awk -v frames="$2" -v seconds="$3" 'BEGIN { rate = frames / seconds; exit !(seconds > 0 && rate >= 9.9 && rate <= 12.2) }' ||
+    fail "$1: $2 frames in $3 s, not 11 a second within 10 %"
+}

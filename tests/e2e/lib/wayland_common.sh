@@ -52,11 +52,13 @@ sockets_ready() {
   compgen -G "$XDG_RUNTIME_DIR/wayland-*[0-9]" >/dev/null && compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*.sock" >/dev/null
 }
 
-# start_sway WIDTHxHEIGHT: sway with one output, HEADLESS-1, of that size;
-# sets sway_pid, WAYLAND_DISPLAY and SWAYSOCK. Everything the user reads or
+# start_sway WIDTHxHEIGHT [CONFIG-LINE...]: sway with one output,
+# HEADLESS-1, of that size, and the configuration lines given; sets
+# sway_pid, WAYLAND_DISPLAY and SWAYSOCK. Everything the user reads or
 # writes lies in the scratch folder, which it owns from here on.
 start_sway() {
   printf 'output HEADLESS-1 resolution %s position 0 0\n' "$1" >"$scratch/sway.config"
+  printf '%s\n' "${@:2}" >>"$scratch/sway.config"
   if [ -n "$made_user" ]; then chown -R "$made_user:" "$scratch"; fi
   chmod 700 "$XDG_RUNTIME_DIR"
   user_command

@@ -1,0 +1,153 @@
+#include "hosts/live/live_saver.h"
+
+#include <algorithm>
+#include <ctime>
+
+LResult SaverLoop::defaultHandling(Message, WParam, LParam) { return 0; }
+
+bool LiveSaver::beginEnd() {
+  if (ending_) return false;
+  ending_ = true;
+  return true;
+}
+
+void LiveSaver::sceneQuit(int exitCode) {
+  if (endingAlone_ == 0) loop_.quit(exitCode);
+}
+
+LResult LiveSaver::defaultProc(const PointerRule& pointer, Message message, WParam wParam, LParam lParam) {
+  if (fullScreen_ && !ending_ && !endRequested_ && endsFullScreenSaver(pointer.origin, message, wParam, lParam)) {
+    endRequested_ = true;
+    loop_.requestEnd();
+  }
+  return loop_.defaultHandling(message, wParam, lParam);
+}
+
+LiveWindow::~LiveWindow() { endScenes(true); }
+
+bool LiveWindow::applyLayouts(const std::vector<SceneLayout>& layouts) {
+  const bool unchanged =
+      std::equal(layouts.begin(), layouts.end(), scenes_.begin(), scenes_.end(),
+                 [](const SceneLayout& layout, const auto& scene) { return layout == scene->layout(); });
+  if (unchanged) return false;
+  auto sameScene = [](const SceneLayout& a, const SceneLayout& b) {
+    return a.rect.x == b.rect.x && a.rect.y == b.rect.y && a.scale == b.scale && a.sceneWidth == b.sceneWidth &&
+           a.sceneHeight == b.sceneHeight;
+  };
+  std::vector<std::unique_ptr<LiveScene>> next(layouts.size());
+  for (std::size_t index = 0; index < layouts.size(); ++index) {
+    for (auto& scene : scenes_) {
+      if (scene && sameScene(scene->layout(), layouts[index])) {
+        scene->moveTo(layouts[index]);
+        next[index] = std::move(scene);
+        break;
+      }
+    }
+  }
+  endScenes(true);
+  scenes_ = std::move(next);
+  for (std::size_t index = 0; index < layouts.size(); ++index) {
+    if (!scenes_[index]) {
+      scenes_[index] = std::make_unique<LiveScene>(*this, layouts[index]);
+      scenes_[index]->start();
+    }
+  }
+  for (auto& scene : scenes_) scene->invalidate(true);
+  return true;
+}
+
+void LiveWindow::endScenes(bool alone) {
+  if (alone) ++saver_.endingAlone_;
+  for (auto& scene : scenes_) {
+    if (scene) scene->end();
+  }
+  if (alone) --saver_.endingAlone_;
+  scenes_.clear();
+}
+
+LResult LiveWindow::deliverInput(Message message, WParam wParam, LParam lParam) {
+  return scenes_.empty() ? 0 : scenes_.front()->deliver(message, wParam, lParam);
+}
+
+void LiveWindow::pointerAt(int x, int y) {
+  if (pointerReported(pointer_, x, y)) deliverInput(WM_MOUSEMOVE, 0, pointerLParam(x, y));
+}
+
+void LiveWindow::exposed() {
+  for (auto& scene : scenes_) scene->exposed();
+}
+
+LiveScene::LiveScene(LiveWindow& window, const SceneLayout& layout)
+    : owner_(window), saver_(window.saver()), layout_(layout) {
+  window_.host = this;
+  if (layout_.scale > 1) logicalFrame_.reset(createBitmap(layout_.sceneWidth, layout_.sceneHeight));
+  port_ = owner_.makePort_(*this);
+}
+
+void LiveScene::moveTo(const SceneLayout& layout) {
+  if (layout == layout_) return;
+  layout_ = layout;
+  wholePending_ = true;
+}
+
+void LiveScene::exposed() {
+  wholePending_ = true;
+  port_->invalidate(true);
+}
+
+LResult LiveScene::deliver(Message message, WParam wParam, LParam lParam) {
+  if (!running_ || (saver_.ending() && message != WM_DESTROY)) return 0;
+  return saver_.procedure()(&window_, message, wParam, lParam);
+}
+
+void LiveScene::start() {
+  running_ = true;
+  deliver(WM_CREATE, 0, 0);
+}
+
+void LiveScene::end() {
+  if (!running_) return;
+  deliver(WM_DESTROY, 0, 0);
+  running_ = false;
+  port_->stop();
+}
+
+Surface* LiveScene::beginPaint() {
+  if (port_->takeErase()) {
+    // The window has no background of its own: what the procedure answers
+    // is all there is to erasing.
+    saver_.procedure()(&window_, WM_ERASEBKGND, 0, 0);
+  }
+  // The one buffer of this paint: at scale 1 the frame is copied straight
+  // into it, above that into the logical frame, enlarged into it at the
+  // end of the paint.
+  painting_ = port_->takeBuffer(layout_.rect.width, layout_.rect.height);
+  paintSurface_.selected = logicalFrame_ != nullptr ? logicalFrame_.get() : painting_.bitmap;
+  if (paintSurface_.selected == nullptr) paintSurface_.selected = logicalFrame_.get();
+  return &paintSurface_;
+}
+
+void LiveScene::endPaint(Surface* paintSurface) {
+  const SceneBuffer buffer = painting_;
+  painting_ = {};
+  // A frame with no buffer free is not shown; the scene runs on all the same.
+  if (buffer.bitmap == nullptr) return;
+  changed_.clear();
+  if (logicalFrame_ == nullptr) {
+    changed_.push_back({0, 0, buffer.bitmap->width, buffer.bitmap->height});
+  } else {
+    // The colour the paint left as the background fills the margin.
+    const Pixel margin = paintSurface->backgroundColour;
+    enlargeChanges(*logicalFrame_, *buffer.shown, wholePending_, layout_.scale, margin, buffer.bitmap->pixels,
+                   buffer.bitmap->width, buffer.bitmap->height, static_cast<std::size_t>(buffer.bitmap->width),
+                   changed_);
+  }
+  wholePending_ = false;
+  port_->present(*buffer.bitmap, changed_);
+}
+
+std::int64_t LiveScene::clockSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+LResult LiveScene::defaultProc(Window*, Message message, WParam wParam, LParam lParam) {
+  return saver_.defaultProc(owner_.pointer(), message, wParam, lParam);
+}

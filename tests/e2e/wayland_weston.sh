@@ -1,0 +1,50 @@
+#!/bin/bash
+# The full-screen saver where the compositor offers no layer shell: a weston
+# without a display of its own (its X11 back end inside an Xvfb, whose input
+# xdotool gives it). /s falls back to a fullscreen xdg-shell toplevel: it
+# covers the output with the scene and no cursor, a 4-pixel move leaves it
+# running, a 5-pixel move, a key and a new window taking the focus end it,
+# each with exit 0.
+set -u
+. "$(dirname "$0")/lib/live_common.sh"
+command -v weston >/dev/null || skip "weston is not installed"
+new_window=$(command -v weston-flower) || skip "weston-flower is not installed"
+start_xvfb 640x480
+
+display_name=tazuneko-weston-$$
+weston --backend=x11-backend.so --use-pixman --width=640 --height=480 --socket="$display_name" --idle-time=0 \
+  >"$scratch/weston.log" 2>&1 &
+stop_at_exit $!
+if ! wait_until 20 test -S "$XDG_RUNTIME_DIR/$display_name"; then
+  tail -n 5 "$scratch/weston.log" >&2
+  skip "weston did not start here (the end of its log is above)"
+fi
+wait_for_window 20 --class "^weston" >/dev/null || skip "weston shows no window on the X display"
+
+start_weston_saver() {
+  xdotool mousemove 300 200
+  WAYLAND_DISPLAY=$display_name start_saver /s
+  expect_scene_soon "$scratch/weston.png" "/s under weston" -window root
+}
+
+# The scene over the whole output, and no cursor over it (the cursor's image
+# has black in it, which the scene never draws).
+start_weston_saver
+[ "$(pixel_count "$scratch/weston.png" 000000)" -eq 0 ] || fail "the screen shows black: the cursor shows over the saver"
+# Moves: 4 pixels leave it running, one more ends it.
+xdotool mousemove 304 200
+sleep 1
+expect_saver_running "a pointer move of 4 pixels under weston"
+xdotool mousemove 305 200
+expect_saver_exit_zero "a pointer move of 5 pixels under weston"
+
+start_weston_saver
+xdotool key a
+expect_saver_exit_zero "a key under weston"
+
+start_weston_saver
+WAYLAND_DISPLAY=$display_name "$new_window" >/dev/null 2>&1 &
+stop_at_exit $!
+expect_saver_exit_zero "a new window taking the focus under weston"
+
+finish "wayland under weston: all checks passed"

@@ -1,0 +1,182 @@
+#include "hosts/live/live_saver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the stand-in procedure saw, and what it paints: every frame pixel in
+// `frameColour` except pixel (0, 0) in `cornerColour`, with `margin` as the
+// background.
+struct ProcedureLog {
+  std::vector<std::pair<Window*, Message>> messages;
+  Pixel frameColour = 0xFF102030u;
+  Pixel cornerColour = 0xFF102030u;
+  ColourRef margin = colourRef(1, 2, 3);
+};
+ProcedureLog procedureLog;
+
+LResult standInProcedure(Window* window, Message message, WParam wParam, LParam lParam) {
+  procedureLog.messages.emplace_back(window, message);
+  switch (message) {
+    case WM_PAINT: {
+      Surface* surface = beginPaint(window);
+      if (Bitmap* frame = surface->selected) {
+        const int width = getSystemMetrics(window, SystemMetric::ScreenWidth);
+        const int height = getSystemMetrics(window, SystemMetric::ScreenHeight);
+        for (int y = 0; y < height; ++y) std::fill_n(frame->pixels + y * frame->width, width, procedureLog.frameColour);
+        frame->pixels[0] = procedureLog.cornerColour;
+      }
+      setBackgroundColour(surface, procedureLog.margin);
+      endPaint(window, surface);
+      return 0;
+    }
+    case WM_DESTROY:
+      postQuitMessage(window, 0);
+      return 0;
+    default:
+      return DefScreenSaverProc(window, message, wParam, lParam);
+  }
+}
+
+// A window system that keeps one buffer per scene and records what it was
+// asked to show.
+struct FakeSystem : SaverLoop {
+  int endRequests = 0;
+  std::vector<int> quits;
+  void requestEnd() override { ++endRequests; }
+  void quit(int exitCode) override { quits.push_back(exitCode); }
+};
+
+struct FakePort : ScenePort {
+  // Where the port notes that it stopped: it goes with its scene.
+  std::vector<int>* stops = nullptr;
+  int number = 0;
+  std::vector<Pixel> pixels;
+  Bitmap bitmap;
+  ShownFrame shown;
+  std::vector<std::vector<PixelRect>> presented;
+  void setTimer(unsigned, unsigned) override {}
+  void killTimer(unsigned) override {}
+  void invalidate(bool) override {}
+  bool takeErase() override { return false; }
+  void stop() override {
+    if (stops != nullptr) stops->push_back(number);
+  }
+  SceneBuffer takeBuffer(int width, int height) override {
+    if (bitmap.width != width || bitmap.height != height) {
+      pixels.assign(static_cast<std::size_t>(width) * height, 0);
+      bitmap = {width, height, pixels.data()};
+      shown = {};
+    }
+    return {&bitmap, &shown};
+  }
+  void present(const Bitmap&, const std::vector<PixelRect>& changed) override { presented.push_back(changed); }
+};
+
+struct LiveCore : ::testing::Test {
+  FakeSystem system;
+  LiveSaver saver{system, standInProcedure, nullptr, true};
+  std::vector<FakePort*> ports;
+  std::vector<int> stops;
+  LiveWindow window{saver, [this](LiveScene&) {
+                      auto port = std::make_unique<FakePort>();
+                      port->stops = &stops;
+                      port->number = static_cast<int>(ports.size());
+                      ports.push_back(port.get());
+                      return port;
+                    }};
+
+  void SetUp() override { procedureLog = {}; }
+  std::size_t count(Message message) const {
+    return static_cast<std::size_t>(std::count_if(procedureLog.messages.begin(), procedureLog.messages.end(),
+                                                  [&](const auto& entry) { return entry.second == message; }));
+  }
+};
+
+const SceneLayout kLeft{{0, 0, 7, 5}, 2, 3, 2};
+const SceneLayout kRight{{7, 0, 4, 4}, 1, 4, 4};
+
+TEST_F(LiveCore, KeepsTheScenesThatStayAndQuitsOnlyWhenTheSaverEnds) {
+  ASSERT_TRUE(window.applyLayouts({kLeft, kRight}));
+  EXPECT_EQ(count(WM_CREATE), 2u);
+  EXPECT_FALSE(window.applyLayouts({kLeft, kRight})) << "the same layouts change nothing";
+
+  // The right monitor changes its size; the left one grows by less than a
+  // logical pixel and keeps its scene.
+  SceneLayout grown = kLeft;
+  grown.rect.width = 8;
+  ASSERT_TRUE(window.applyLayouts({grown, {{8, 0, 6, 6}, 1, 6, 6}}));
+  EXPECT_EQ(count(WM_CREATE), 3u);
+  EXPECT_EQ(count(WM_DESTROY), 1u);
+  EXPECT_EQ(stops, (std::vector<int>{1})) << "only the changed scene stops";
+  EXPECT_EQ(window.scenes().front()->layout(), grown);
+  EXPECT_TRUE(system.quits.empty()) << "a scene started anew must not end the saver";
+
+  ASSERT_TRUE(saver.beginEnd());
+  window.scenes().front()->deliver(WM_TIMER, 1, 0);
+  EXPECT_EQ(count(WM_TIMER), 0u) << "an ending saver's scenes get nothing but WM_DESTROY";
+  window.endScenes(false);
+  EXPECT_EQ(count(WM_DESTROY), 3u);
+  EXPECT_EQ(system.quits, (std::vector<int>{0, 0}));
+  EXPECT_EQ(stops, (std::vector<int>{1, 0, 2}));
+}
+
+TEST_F(LiveCore, EnlargesOnlyWhatChangedAndFillsTheMarginWithThePaintsBackground) {
+  ASSERT_TRUE(window.applyLayouts({kLeft}));
+  LiveScene& scene = *window.scenes().front();
+  FakePort& port = *ports.front();
+  const auto expectBuffer = [&](Pixel corner, Pixel frame, Pixel margin, const char* when) {
+    for (int y = 0; y < 5; ++y) {
+      for (int x = 0; x < 7; ++x) {
+        const Pixel expected = x >= 6 || y >= 4 ? margin : x < 2 && y < 2 ? corner : frame;
+        ASSERT_EQ(port.pixels[static_cast<std::size_t>(y) * 7 + x], expected) << when << ": " << x << "," << y;
+      }
+    }
+  };
+  scene.deliver(WM_PAINT, 0, 0);
+  expectBuffer(0xFF102030u, 0xFF102030u, pixelFromRgb(1, 2, 3), "first frame");
+  EXPECT_EQ(port.presented.back(), (std::vector<PixelRect>{{0, 0, 7, 5}}));
+
+  procedureLog.cornerColour = 0xFFFFFFFFu;
+  scene.deliver(WM_PAINT, 0, 0);
+  expectBuffer(0xFFFFFFFFu, 0xFF102030u, pixelFromRgb(1, 2, 3), "a changed corner");
+  EXPECT_EQ(port.presented.back(), (std::vector<PixelRect>{{0, 0, 6, 4}})) << "the changed block only";
+
+  procedureLog.margin = colourRef(200, 100, 0);
+  scene.deliver(WM_PAINT, 0, 0);
+  expectBuffer(0xFFFFFFFFu, 0xFF102030u, pixelFromRgb(200, 100, 0), "a new background");
+  EXPECT_EQ(port.presented.back(), (std::vector<PixelRect>{{0, 0, 7, 5}}));
+}
+
+struct PointerCase {
+  const char* what;
+  bool shown;
+  int x;
+  int y;
+  bool ends;
+};
+
+TEST_F(LiveCore, CountsThePointersSlackFromTheOriginOnceTheWindowIsShown) {
+  const PointerCase cases[] = {
+      {"a move before the window shows", false, 100, 100, false},
+      {"four pixels from the origin", true, 14, 10, false},
+      {"five pixels from it", true, 13, 8, true},
+  };
+  for (const PointerCase& c : cases) {
+    FakeSystem fresh;
+    LiveSaver running(fresh, standInProcedure, nullptr, true);
+    LiveWindow one(running, [](LiveScene&) { return std::make_unique<FakePort>(); });
+    one.applyLayouts({kRight});
+    one.pointerAt(10, 10);
+    if (c.shown) pointerWindowShown(one.pointer());
+    one.pointerAt(c.x, c.y);
+    EXPECT_EQ(fresh.endRequests, c.ends ? 1 : 0) << c.what;
+  }
+}
+
+}  // namespace
