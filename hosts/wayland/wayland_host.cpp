@@ -58,7 +58,7 @@ class Session;
 // One output of the compositor, as far as the saver needs it.
 struct Output {
   Session* session = nullptr;
-  wl_output* output = nullptr;
+  OwnedProxy<wl_output, wl_output_destroy> output;
   std::uint32_t name = 0;  // its registry name, which its removal names too
   // How many buffer pixels the compositor shows in one surface pixel across
   // and down on this output.
@@ -208,6 +208,16 @@ class WaylandScenePort final : public QtScenePort {
   ShmBuffer* painting_ = nullptr;
 };
 
+// The layer shell's destroy request came with version 3; an older one is
+// only let go.
+void releaseLayerShell(zwlr_layer_shell_v1* layerShell) {
+  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(layerShell)) >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION) {
+    zwlr_layer_shell_v1_destroy(layerShell);
+  } else {
+    wl_proxy_destroy(reinterpret_cast<wl_proxy*>(layerShell));
+  }
+}
+
 // The connection, its globals and input, and the surfaces of one run.
 class Session {
  public:
@@ -235,10 +245,10 @@ class Session {
       if (surface->isOn(&output)) surface->updateGeometry();
     }
   }
-  wl_compositor* compositor() const { return compositor_; }
-  wl_shm* shm() const { return shm_; }
-  xdg_wm_base* wmBase() const { return wmBase_; }
-  zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
+  wl_compositor* compositor() const { return compositor_.get(); }
+  wl_shm* shm() const { return shm_.get(); }
+  xdg_wm_base* wmBase() const { return wmBase_.get(); }
+  zwlr_layer_shell_v1* layerShell() const { return layerShell_.get(); }
   void flush() { wl_display_flush(display_); }
   // Ends the saver once the message now being handled is done.
   void requestEnd();
@@ -270,14 +280,16 @@ class Session {
   int requestedScale_;
   QtSaverLoop loop_;
   LiveSaver saver_;
-  wl_registry* registry_ = nullptr;
-  wl_compositor* compositor_ = nullptr;
-  wl_shm* shm_ = nullptr;
-  wl_seat* seat_ = nullptr;
-  wl_pointer* pointer_ = nullptr;
-  wl_keyboard* keyboard_ = nullptr;
-  xdg_wm_base* wmBase_ = nullptr;
-  zwlr_layer_shell_v1* layerShell_ = nullptr;
+  // In the order they are made: each goes before what it came from, and
+  // the surfaces, declared after, go before all of them.
+  OwnedProxy<wl_registry, wl_registry_destroy> registry_;
+  OwnedProxy<wl_compositor, wl_compositor_destroy> compositor_;
+  OwnedProxy<wl_shm, wl_shm_destroy> shm_;
+  OwnedProxy<wl_seat, wl_seat_destroy> seat_;
+  OwnedProxy<wl_pointer, wl_pointer_destroy> pointer_;
+  OwnedProxy<wl_keyboard, wl_keyboard_destroy> keyboard_;
+  OwnedProxy<xdg_wm_base, xdg_wm_base_destroy> wmBase_;
+  OwnedProxy<zwlr_layer_shell_v1, releaseLayerShell> layerShell_;
   std::vector<std::unique_ptr<Output>> outputs_;
   std::vector<std::unique_ptr<SaverSurface>> surfaces_;
   std::vector<std::unique_ptr<SaverSurface>> dropped_;
@@ -369,7 +381,7 @@ SaverSurface::SaverSurface(Session& session, const Output* output)
   if (session.fullScreen() && session.layerShell() != nullptr) {
     // Above every window and panel, over the whole output, with the
     // keyboard to itself.
-    layerSurface_.reset(zwlr_layer_shell_v1_get_layer_surface(session.layerShell(), surface_.get(), output->output,
+    layerSurface_.reset(zwlr_layer_shell_v1_get_layer_surface(session.layerShell(), surface_.get(), output->output.get(),
                                                               ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "tazuneko"));
     zwlr_layer_surface_v1_add_listener(layerSurface_.get(), &kLayerListener, this);
     zwlr_layer_surface_v1_set_anchor(layerSurface_.get(),
@@ -387,7 +399,7 @@ SaverSurface::SaverSurface(Session& session, const Output* output)
     xdg_toplevel_set_app_id(toplevel_.get(), "tazuneko");
     if (session.fullScreen()) {
       xdg_toplevel_set_title(toplevel_.get(), "Screen Saver");
-      xdg_toplevel_set_fullscreen(toplevel_.get(), output->output);
+      xdg_toplevel_set_fullscreen(toplevel_.get(), output->output.get());
     } else {
       xdg_toplevel_set_title(toplevel_.get(), "Tazuneko");
       width_ = kOwnWindowWidth;
@@ -564,22 +576,15 @@ const xdg_wm_base_listener Session::kWmBaseListener = {
 Session::~Session() {
   surfaces_.clear();
   dropped_.clear();
-  if (pointer_ != nullptr) wl_pointer_destroy(pointer_);
-  if (keyboard_ != nullptr) wl_keyboard_destroy(keyboard_);
-  if (seat_ != nullptr) wl_seat_destroy(seat_);
-  for (auto& output : outputs_) wl_output_destroy(output->output);
-  if (layerShell_ != nullptr) {
-    // Its destroy request came with version 3; an older one is only let go.
-    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(layerShell_)) >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION) {
-      zwlr_layer_shell_v1_destroy(layerShell_);
-    } else {
-      wl_proxy_destroy(reinterpret_cast<wl_proxy*>(layerShell_));
-    }
-  }
-  if (wmBase_ != nullptr) xdg_wm_base_destroy(wmBase_);
-  if (shm_ != nullptr) wl_shm_destroy(shm_);
-  if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
-  if (registry_ != nullptr) wl_registry_destroy(registry_);
+  outputs_.clear();
+  layerShell_.reset();
+  wmBase_.reset();
+  keyboard_.reset();
+  pointer_.reset();
+  seat_.reset();
+  shm_.reset();
+  compositor_.reset();
+  registry_.reset();
   wl_display_flush(display_);
 }
 
@@ -589,23 +594,23 @@ void Session::addGlobal(wl_registry* registry, std::uint32_t name, const char* i
     return wl_registry_bind(registry, name, type, std::min(version, highest));
   };
   if (kind == wl_compositor_interface.name) {
-    compositor_ = static_cast<wl_compositor*>(bindAt(&wl_compositor_interface, 4));
+    compositor_.reset(static_cast<wl_compositor*>(bindAt(&wl_compositor_interface, 4)));
   } else if (kind == wl_shm_interface.name) {
-    shm_ = static_cast<wl_shm*>(bindAt(&wl_shm_interface, 1));
+    shm_.reset(static_cast<wl_shm*>(bindAt(&wl_shm_interface, 1)));
   } else if (kind == wl_seat_interface.name && seat_ == nullptr) {
-    seat_ = static_cast<wl_seat*>(bindAt(&wl_seat_interface, 5));
-    wl_seat_add_listener(seat_, &kSeatListener, this);
+    seat_.reset(static_cast<wl_seat*>(bindAt(&wl_seat_interface, 5)));
+    wl_seat_add_listener(seat_.get(), &kSeatListener, this);
   } else if (kind == xdg_wm_base_interface.name) {
-    wmBase_ = static_cast<xdg_wm_base*>(bindAt(&xdg_wm_base_interface, 1));
-    xdg_wm_base_add_listener(wmBase_, &kWmBaseListener, this);
+    wmBase_.reset(static_cast<xdg_wm_base*>(bindAt(&xdg_wm_base_interface, 1)));
+    xdg_wm_base_add_listener(wmBase_.get(), &kWmBaseListener, this);
   } else if (kind == zwlr_layer_shell_v1_interface.name) {
-    layerShell_ = static_cast<zwlr_layer_shell_v1*>(bindAt(&zwlr_layer_shell_v1_interface, 4));
+    layerShell_.reset(static_cast<zwlr_layer_shell_v1*>(bindAt(&zwlr_layer_shell_v1_interface, 4)));
   } else if (kind == wl_output_interface.name) {
     auto output = std::make_unique<Output>();
-    output->output = static_cast<wl_output*>(bindAt(&wl_output_interface, 3));
+    output->output.reset(static_cast<wl_output*>(bindAt(&wl_output_interface, 3)));
     output->name = name;
     output->session = this;
-    wl_output_add_listener(output->output, &kOutputListener, output.get());
+    wl_output_add_listener(output->output.get(), &kOutputListener, output.get());
     outputs_.push_back(std::move(output));
     // An output that comes while the saver runs gets a scene of its own.
     if (started_ && fullScreen()) addSurface(outputs_.back().get());
@@ -622,7 +627,6 @@ void Session::removeGlobal(std::uint32_t name) {
     if (keyboardFocus_ == surface.get()) keyboardFocus_ = nullptr;
     return true;
   });
-  wl_output_destroy((*found)->output);
   outputs_.erase(found);
 }
 
@@ -643,19 +647,17 @@ void Session::seatCapabilities(std::uint32_t capabilities) {
   const bool hasPointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
   const bool hasKeyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
   if (hasPointer && pointer_ == nullptr) {
-    pointer_ = wl_seat_get_pointer(seat_);
-    wl_pointer_add_listener(pointer_, &kPointerListener, this);
+    pointer_.reset(wl_seat_get_pointer(seat_.get()));
+    wl_pointer_add_listener(pointer_.get(), &kPointerListener, this);
   } else if (!hasPointer && pointer_ != nullptr) {
-    wl_pointer_destroy(pointer_);
-    pointer_ = nullptr;
+    pointer_.reset();
     pointerFocus_ = nullptr;
   }
   if (hasKeyboard && keyboard_ == nullptr) {
-    keyboard_ = wl_seat_get_keyboard(seat_);
-    wl_keyboard_add_listener(keyboard_, &kKeyboardListener, this);
+    keyboard_.reset(wl_seat_get_keyboard(seat_.get()));
+    wl_keyboard_add_listener(keyboard_.get(), &kKeyboardListener, this);
   } else if (!hasKeyboard && keyboard_ != nullptr) {
-    wl_keyboard_destroy(keyboard_);
-    keyboard_ = nullptr;
+    keyboard_.reset();
     keyboardFocus_ = nullptr;
   }
 }
@@ -678,8 +680,8 @@ void Session::keyboardLeft() {
 }
 
 bool Session::bind(std::string& error) {
-  registry_ = wl_display_get_registry(display_);
-  wl_registry_add_listener(registry_, &kRegistryListener, this);
+  registry_.reset(wl_display_get_registry(display_));
+  wl_registry_add_listener(registry_.get(), &kRegistryListener, this);
   // The first round trip lists the globals, the second brings what the
   // outputs say of themselves.
   if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) {
