@@ -8,7 +8,7 @@ namespace {
 RasterCounters counters;
 
 // One screen-sized pixel buffer kept back when its bitmap is released, so a
-// frame image made and released in every paint does not cost a fresh
+// large image made and released again and again does not cost a fresh
 // allocation (and its page faults) each time.
 struct RecycledPixels {
   Pixel* pixels = nullptr;
@@ -33,6 +33,46 @@ void releasePixels(Pixel* pixels, std::size_t count) {
     return;
   }
   delete[] pixels;
+}
+
+// Stamps are never reused: a bitmap whose stamp is the one noted earlier has
+// not been written since, whatever was made and released in between.
+std::uint64_t lastStamp = 0;
+void restamp(Bitmap& bitmap) { bitmap.stamp = ++lastStamp; }
+
+Rect intersection(const Rect& a, const Rect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+bool isEmpty(const Rect& rect) { return rect.left >= rect.right || rect.top >= rect.bottom; }
+bool overlapsOrTouches(const Rect& a, const Rect& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+bool overlaps(const Rect& a, const Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+Rect boundingBox(const Rect& a, const Rect& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+Rect boundsOf(const Bitmap& bitmap) { return {0, 0, bitmap.width, bitmap.height}; }
+Rect translated(const Rect& rect, int dx, int dy) {
+  return {rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
+}
+
+// A bitmap's list of changed rectangles stays short however long nobody
+// takes it: past this many entries it is merged, and if that is not enough,
+// replaced by its bounding box.
+constexpr std::size_t kChangedLimit = 1024;
+
+void noteChanged(Bitmap& bitmap, const Rect& rect) {
+  if (isEmpty(rect)) return;
+  restamp(bitmap);
+  bitmap.changed.push_back(rect);
+  if (bitmap.changed.size() <= kChangedLimit) return;
+  mergeRects(bitmap.changed);
+  if (bitmap.changed.size() <= kChangedLimit / 2) return;
+  Rect all = bitmap.changed.front();
+  for (const Rect& each : bitmap.changed) all = boundingBox(all, each);
+  bitmap.changed.assign(1, all);
 }
 
 // The one place where a raster op meets a pixel.
@@ -64,6 +104,400 @@ inline void sourceSpan(int index, int length, int sourceLength, int& first, int&
   if (last <= first) last = first + 1;
 }
 
+// One drawing call, with everything its pixels depend on: a bitmap read is
+// named by its address, its pixels, its size and its stamp.
+enum class DrawKind : std::uint8_t { Fill, Blit, Stretch, Strokes };
+
+struct SourceName {
+  const Bitmap* bitmap = nullptr;
+  const Pixel* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  std::uint64_t stamp = 0;
+  bool operator==(const SourceName&) const = default;
+};
+
+SourceName nameOf(const Bitmap& bitmap) { return {&bitmap, bitmap.pixels, bitmap.width, bitmap.height, bitmap.stamp}; }
+
+// The pixels a text or another outside painter wrote, within their bounding
+// box, row by row.
+struct Strokes {
+  Rect box;
+  std::vector<Pixel> values;
+  std::vector<std::uint8_t> painted;
+  bool operator==(const Strokes&) const = default;
+};
+
+struct DrawCall {
+  DrawKind kind = DrawKind::Fill;
+  RasterOp op = RasterOp::SourceCopy;
+  // How many calls that overwrite pixels (rather than OR onto them) came
+  // before this one in the paint: two calls are only the same call when
+  // they also stand in the same place between those.
+  int overwritesBefore = 0;
+  // Every pixel the call may change, within the target.
+  Rect box;
+  // A blit's place, already cut to both bitmaps; a stretch's as given.
+  int x = 0, y = 0, width = 0, height = 0;
+  int sourceX = 0, sourceY = 0, sourceWidth = 0, sourceHeight = 0;
+  Pixel colour = 0;
+  SourceName source;
+  std::size_t strokes = 0;
+  std::uint64_t hash = 0;
+};
+
+bool overwritesPixels(const DrawCall& call) {
+  return call.kind == DrawKind::Fill || call.kind == DrawKind::Strokes || call.op == RasterOp::SourceCopy;
+}
+
+std::uint64_t mixHash(std::uint64_t hash, std::uint64_t value) {
+  hash ^= value + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+  return hash;
+}
+
+std::uint64_t hashOf(const DrawCall& call, const Strokes* strokes) {
+  std::uint64_t hash = static_cast<std::uint64_t>(call.kind) * 4 + static_cast<std::uint64_t>(call.op);
+  for (const int value : {call.overwritesBefore, call.box.left, call.box.top, call.box.right, call.box.bottom, call.x,
+                          call.y, call.width, call.height, call.sourceX, call.sourceY, call.sourceWidth,
+                          call.sourceHeight}) {
+    hash = mixHash(hash, static_cast<std::uint32_t>(value));
+  }
+  hash = mixHash(hash, call.colour);
+  hash = mixHash(hash, reinterpret_cast<std::uintptr_t>(call.source.bitmap));
+  hash = mixHash(hash, reinterpret_cast<std::uintptr_t>(call.source.pixels));
+  hash = mixHash(hash, call.source.stamp);
+  if (strokes != nullptr) {
+    for (std::size_t at = 0; at < strokes->values.size(); ++at) {
+      hash = mixHash(hash, strokes->painted[at] != 0 ? strokes->values[at] : 0);
+    }
+  }
+  return hash;
+}
+
+// The drawing of one paint, in order.
+struct DrawList {
+  std::vector<DrawCall> calls;
+  std::vector<Strokes> strokes;
+  int overwrites = 0;
+
+  void add(DrawCall call, Strokes* painted) {
+    call.overwritesBefore = overwrites;
+    if (overwritesPixels(call)) ++overwrites;
+    if (painted != nullptr) {
+      call.strokes = strokes.size();
+      strokes.push_back(std::move(*painted));
+    }
+    call.hash = hashOf(call, painted != nullptr ? &strokes.back() : nullptr);
+    calls.push_back(call);
+  }
+  void clear() {
+    calls.clear();
+    strokes.clear();
+    overwrites = 0;
+  }
+};
+
+bool sameCall(const DrawCall& a, const DrawList& listA, const DrawCall& b, const DrawList& listB) {
+  if (a.hash != b.hash || a.kind != b.kind || a.op != b.op || a.overwritesBefore != b.overwritesBefore ||
+      !(a.box == b.box) || a.x != b.x || a.y != b.y || a.width != b.width || a.height != b.height ||
+      a.sourceX != b.sourceX || a.sourceY != b.sourceY || a.sourceWidth != b.sourceWidth ||
+      a.sourceHeight != b.sourceHeight || a.colour != b.colour || !(a.source == b.source)) {
+    return false;
+  }
+  return a.kind != DrawKind::Strokes || listA.strokes[a.strokes] == listB.strokes[b.strokes];
+}
+
+// Draws `call` onto `target`, only within `clip` (inside the target).
+void drawCall(Bitmap& target, const DrawCall& call, const DrawList* list, const Strokes* strokes, const Rect& clip) {
+  const Rect area = intersection(call.box, clip);
+  if (isEmpty(area)) return;
+  switch (call.kind) {
+    case DrawKind::Fill:
+      for (int y = area.top; y < area.bottom; ++y) {
+        Pixel* row = target.pixels + static_cast<std::size_t>(y) * target.width;
+        std::fill(row + area.left, row + area.right, call.colour);
+      }
+      return;
+    case DrawKind::Blit: {
+      const Bitmap& from = *call.source.bitmap;
+      const int sourceX = call.sourceX + (area.left - call.x);
+      const int sourceY = call.sourceY + (area.top - call.y);
+      const int width = area.right - area.left;
+      for (int row = 0; row < area.bottom - area.top; ++row) {
+        Pixel* out = target.pixels + static_cast<std::size_t>(area.top + row) * target.width + area.left;
+        const Pixel* in = from.pixels + static_cast<std::size_t>(sourceY + row) * from.width + sourceX;
+        if (call.op == RasterOp::SourceCopy) {
+          std::memcpy(out, in, sizeof(Pixel) * width);
+          continue;
+        }
+        for (int column = 0; column < width; ++column) out[column] = applyRasterOp(call.op, out[column], in[column]);
+      }
+      return;
+    }
+    case DrawKind::Stretch: {
+      const Bitmap& from = *call.source.bitmap;
+      for (int outY = area.top; outY < area.bottom; ++outY) {
+        int firstRow, lastRow;
+        sourceSpan(outY - call.y, call.height, call.sourceHeight, firstRow, lastRow);
+        for (int outX = area.left; outX < area.right; ++outX) {
+          int firstColumn, lastColumn;
+          sourceSpan(outX - call.x, call.width, call.sourceWidth, firstColumn, lastColumn);
+          // The merged source pixels are ANDed: a line of black in any of
+          // them keeps the destination pixel black.
+          Pixel merged = 0xFFFFFFFFu;
+          bool inside = false;
+          for (int sy = call.sourceY + firstRow; sy < call.sourceY + lastRow; ++sy) {
+            if (sy < 0 || sy >= from.height) continue;
+            for (int sx = call.sourceX + firstColumn; sx < call.sourceX + lastColumn; ++sx) {
+              if (sx < 0 || sx >= from.width) continue;
+              merged &= from.pixels[static_cast<std::size_t>(sy) * from.width + sx];
+              inside = true;
+            }
+          }
+          if (!inside) continue;
+          Pixel& out = target.pixels[static_cast<std::size_t>(outY) * target.width + outX];
+          out = applyRasterOp(call.op, out, merged);
+        }
+      }
+      return;
+    }
+    case DrawKind::Strokes: {
+      const Strokes& painted = strokes != nullptr ? *strokes : list->strokes[call.strokes];
+      const int boxWidth = painted.box.right - painted.box.left;
+      for (int y = area.top; y < area.bottom; ++y) {
+        const std::size_t from = static_cast<std::size_t>(y - painted.box.top) * boxWidth - painted.box.left;
+        Pixel* row = target.pixels + static_cast<std::size_t>(y) * target.width;
+        for (int x = area.left; x < area.right; ++x) {
+          if (painted.painted[from + x] != 0) row[x] = painted.values[from + x];
+        }
+      }
+      return;
+    }
+  }
+}
+
+// The boxes of the calls found in only one of the two lists: outside them
+// every pixel meets the same calls in the same order in both paints, and so
+// ends the same.
+std::vector<Rect> differences(const DrawList& before, const DrawList& after) {
+  std::vector<std::size_t> old(before.calls.size());
+  std::vector<std::size_t> fresh(after.calls.size());
+  for (std::size_t at = 0; at < old.size(); ++at) old[at] = at;
+  for (std::size_t at = 0; at < fresh.size(); ++at) fresh[at] = at;
+  std::sort(old.begin(), old.end(), [&](auto a, auto b) { return before.calls[a].hash < before.calls[b].hash; });
+  std::sort(fresh.begin(), fresh.end(), [&](auto a, auto b) { return after.calls[a].hash < after.calls[b].hash; });
+  std::vector<bool> oldMatched(old.size()), freshMatched(fresh.size());
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < old.size() && j < fresh.size()) {
+    const std::uint64_t oldHash = before.calls[old[i]].hash;
+    const std::uint64_t freshHash = after.calls[fresh[j]].hash;
+    if (oldHash != freshHash) {
+      (oldHash < freshHash ? i : j) += 1;
+      continue;
+    }
+    std::size_t oldEnd = i;
+    std::size_t freshEnd = j;
+    while (oldEnd < old.size() && before.calls[old[oldEnd]].hash == oldHash) ++oldEnd;
+    while (freshEnd < fresh.size() && after.calls[fresh[freshEnd]].hash == oldHash) ++freshEnd;
+    for (std::size_t b = j; b < freshEnd; ++b) {
+      for (std::size_t a = i; a < oldEnd; ++a) {
+        if (!oldMatched[a] && sameCall(before.calls[old[a]], before, after.calls[fresh[b]], after)) {
+          oldMatched[a] = true;
+          freshMatched[b] = true;
+          break;
+        }
+      }
+    }
+    i = oldEnd;
+    j = freshEnd;
+  }
+  std::vector<Rect> changed;
+  for (std::size_t a = 0; a < old.size(); ++a) {
+    if (!oldMatched[a]) changed.push_back(before.calls[old[a]].box);
+  }
+  for (std::size_t b = 0; b < fresh.size(); ++b) {
+    if (!freshMatched[b]) changed.push_back(after.calls[fresh[b]].box);
+  }
+  return changed;
+}
+
+}  // namespace
+
+// A frame image kept with the surface it was made for, and the drawing it
+// shows.
+struct KeptFrame {
+  int width = 0;
+  int height = 0;
+  std::unique_ptr<Pixel[]> pixels;
+  // The bitmap of the paint drawing on the frame now, and the frame's own
+  // hold on itself while that bitmap lives.
+  Bitmap* image = nullptr;
+  std::shared_ptr<KeptFrame> hold;
+  // What the pixels show, when it is known.
+  DrawList shown;
+  bool showsDrawing = false;
+  // This paint's drawing; once it has been put on the pixels (`settled`),
+  // each further call is drawn as it comes.
+  DrawList drawing;
+  bool settled = false;
+  // Set when this paint did something the notes cannot follow: it then
+  // draws straight onto the pixels, and the next paint draws everything.
+  bool direct = false;
+  // The bitmaps the unsettled notes read.
+  std::vector<const Bitmap*> sources;
+  // What changed on the pixels since the last copy onto `copiedTo`, and
+  // where that copy went.
+  std::vector<Rect> sinceCopy;
+  struct Copy {
+    SourceName target;
+    int x = 0, y = 0, width = 0, height = 0, sourceX = 0, sourceY = 0;
+    bool operator==(const Copy&) const = default;
+  };
+  Copy copiedTo;
+  bool copied = false;
+
+  bool notes() const { return image != nullptr && !direct; }
+  bool unsettled() const { return notes() && !settled; }
+};
+
+namespace {
+
+// The kept frames whose notes are not on their pixels yet.
+std::vector<KeptFrame*> unsettledFrames;
+
+void settle(KeptFrame& frame);
+
+// Settles every frame whose notes read `bitmap`, before it changes or goes.
+void settleReadersOf(const Bitmap& bitmap) {
+  const std::vector<KeptFrame*> waiting = unsettledFrames;
+  for (KeptFrame* frame : waiting) {
+    if (std::find(frame->sources.begin(), frame->sources.end(), &bitmap) != frame->sources.end()) settle(*frame);
+  }
+}
+
+void settle(KeptFrame& frame) {
+  if (!frame.unsettled()) return;
+  unsettledFrames.erase(std::find(unsettledFrames.begin(), unsettledFrames.end(), &frame));
+  frame.settled = true;
+  settleReadersOf(*frame.image);
+  std::vector<Rect> damage;
+  if (frame.showsDrawing) {
+    damage = differences(frame.shown, frame.drawing);
+    mergeRects(damage);
+  } else {
+    damage.push_back(boundsOf(*frame.image));
+  }
+  for (const Rect& rect : damage) {
+    for (const DrawCall& call : frame.drawing.calls) {
+      if (overlaps(call.box, rect)) drawCall(*frame.image, call, &frame.drawing, nullptr, rect);
+    }
+    noteChanged(*frame.image, rect);
+  }
+  frame.sinceCopy.insert(frame.sinceCopy.end(), damage.begin(), damage.end());
+  frame.sources.clear();
+}
+
+// Draws `call` on `target` now, or notes it when the target is a kept frame
+// being drawn.
+void draw(Bitmap& target, const DrawCall& call, Strokes* strokes) {
+  if (isEmpty(call.box)) return;
+  KeptFrame* frame = target.kept;
+  if (frame != nullptr && frame->notes()) {
+    if (call.kind == DrawKind::Blit || call.kind == DrawKind::Stretch) {
+      if (std::find(frame->sources.begin(), frame->sources.end(), call.source.bitmap) == frame->sources.end()) {
+        frame->sources.push_back(call.source.bitmap);
+      }
+    }
+    frame->drawing.add(call, strokes);
+    if (!frame->settled) return;
+    const DrawCall& noted = frame->drawing.calls.back();
+    drawCall(target, noted, &frame->drawing, nullptr, noted.box);
+  } else {
+    settleReadersOf(target);
+    drawCall(target, call, nullptr, strokes, call.box);
+  }
+  noteChanged(target, call.box);
+  if (frame != nullptr) frame->sinceCopy.push_back(call.box);
+}
+
+// A kept frame about to be read: its notes go onto its pixels first.
+void settleSource(const Bitmap& source) {
+  if (source.kept != nullptr) settle(*source.kept);
+}
+
+// What a text renderer (or any outside painter) draws at (x, y) of `frame`,
+// found by letting it draw on a scratch band of the frame's width that holds
+// a colour it does not draw in.
+Strokes paintedStrokes(const Surface& surface, const Bitmap& frame, int x, int y, const StrokePainter& paint) {
+  // Most text lies within these many rows above and below its top; when its
+  // strokes reach the band's edge, the band becomes the whole frame.
+  constexpr int kRowsAbove = 32;
+  constexpr int kRowsBelow = 96;
+  const Pixel blank = pixelOfColour(surface.textColour) ^ 0x00FFFFFFu;
+  static std::vector<Pixel> scratch;
+  Strokes strokes;
+  int top = std::max(0, y - kRowsAbove);
+  int bottom = std::min(frame.height, y + kRowsBelow);
+  if (top >= bottom) {
+    top = 0;
+    bottom = frame.height;
+  }
+  for (;;) {
+    const int rows = bottom - top;
+    scratch.assign(static_cast<std::size_t>(frame.width) * rows, blank);
+    Bitmap band{.width = frame.width, .height = rows, .pixels = scratch.data()};
+    Surface on;
+    on.selected = &band;
+    on.textColour = surface.textColour;
+    on.backgroundColour = surface.backgroundColour;
+    paint(&on, x, y - top);
+    Rect box{frame.width, rows, 0, 0};
+    for (int row = 0; row < rows; ++row) {
+      const Pixel* line = scratch.data() + static_cast<std::size_t>(row) * frame.width;
+      for (int column = 0; column < frame.width; ++column) {
+        if (line[column] == blank) continue;
+        box = boundingBox(box, Rect{column, row, column + 1, row + 1});
+      }
+    }
+    if (isEmpty(box)) return strokes;
+    const bool cutAbove = box.top == 0 && top > 0;
+    const bool cutBelow = box.bottom == rows && bottom < frame.height;
+    if (cutAbove || cutBelow) {
+      top = 0;
+      bottom = frame.height;
+      continue;
+    }
+    const int width = box.right - box.left;
+    strokes.box = translated(box, 0, top);
+    strokes.values.resize(static_cast<std::size_t>(width) * (box.bottom - box.top));
+    strokes.painted.resize(strokes.values.size());
+    for (int row = box.top; row < box.bottom; ++row) {
+      for (int column = box.left; column < box.right; ++column) {
+        const Pixel value = scratch[static_cast<std::size_t>(row) * frame.width + column];
+        const std::size_t at = static_cast<std::size_t>(row - box.top) * width + (column - box.left);
+        strokes.values[at] = value != blank ? value : 0;
+        strokes.painted[at] = value != blank ? 1 : 0;
+      }
+    }
+    return strokes;
+  }
+}
+
+void endKeptPaint(KeptFrame& frame) {
+  settle(frame);
+  if (frame.direct) {
+    frame.showsDrawing = false;
+  } else {
+    std::swap(frame.shown, frame.drawing);
+    frame.showsDrawing = true;
+  }
+  frame.drawing.clear();
+  frame.settled = false;
+  frame.direct = false;
+  frame.image = nullptr;
+}
+
 }  // namespace
 
 Bitmap* createBitmap(int width, int height) {
@@ -72,14 +506,48 @@ Bitmap* createBitmap(int width, int height) {
   bitmap->height = std::max(height, 0);
   const std::size_t count = static_cast<std::size_t>(bitmap->width) * bitmap->height;
   bitmap->pixels = count > 0 ? allocatePixels(count) : nullptr;
+  restamp(*bitmap);
   ++counters.bitmapsCreated;
   return bitmap;
 }
 
-Bitmap* createCompatibleBitmap(const Surface*, int width, int height) { return createBitmap(width, height); }
+Bitmap* createCompatibleBitmap(const Surface* surface, int width, int height) {
+  // A second frame of the same surface at once gets pixels of its own.
+  if (surface == nullptr || width <= 0 || height <= 0 ||
+      (surface->keptFrame != nullptr && surface->keptFrame->image != nullptr)) {
+    return createBitmap(width, height);
+  }
+  std::shared_ptr<KeptFrame>& kept = surface->keptFrame;
+  if (kept == nullptr || kept->width != width || kept->height != height) {
+    kept = std::make_shared<KeptFrame>();
+    kept->width = width;
+    kept->height = height;
+    kept->pixels.reset(new Pixel[static_cast<std::size_t>(width) * height]);
+  }
+  auto* bitmap = new Bitmap;
+  bitmap->width = width;
+  bitmap->height = height;
+  bitmap->pixels = kept->pixels.get();
+  bitmap->kept = kept.get();
+  restamp(*bitmap);
+  kept->image = bitmap;
+  kept->hold = kept;
+  unsettledFrames.push_back(kept.get());
+  ++counters.bitmapsCreated;
+  return bitmap;
+}
 
 void deleteBitmap(Bitmap* bitmap) {
   if (bitmap == nullptr) return;
+  if (KeptFrame* frame = bitmap->kept) {
+    endKeptPaint(*frame);
+    delete bitmap;
+    ++counters.bitmapsDeleted;
+    // The surface's own hold keeps the frame, when the surface still lives.
+    frame->hold.reset();
+    return;
+  }
+  settleReadersOf(*bitmap);
   if (bitmap->pixels != nullptr) {
     releasePixels(bitmap->pixels, static_cast<std::size_t>(bitmap->width) * bitmap->height);
   }
@@ -129,15 +597,11 @@ void setBackgroundColour(Surface* surface, ColourRef colour) {
 void fillRect(Surface* surface, const Rect& rect, const Brush* brush) {
   if (surface == nullptr || surface->selected == nullptr || brush == nullptr) return;
   Bitmap& target = *surface->selected;
-  const int left = std::max(rect.left, 0);
-  const int top = std::max(rect.top, 0);
-  const int right = std::min(rect.right, target.width);
-  const int bottom = std::min(rect.bottom, target.height);
-  if (left >= right || top >= bottom) return;
-  for (int y = top; y < bottom; ++y) {
-    Pixel* row = target.pixels + static_cast<std::size_t>(y) * target.width;
-    std::fill(row + left, row + right, brush->colour);
-  }
+  DrawCall call;
+  call.kind = DrawKind::Fill;
+  call.box = intersection(rect, boundsOf(target));
+  call.colour = brush->colour;
+  draw(target, call, nullptr);
 }
 
 void bitBlt(Surface* destination, int x, int y, int width, int height, const Surface* source,
@@ -146,19 +610,53 @@ void bitBlt(Surface* destination, int x, int y, int width, int height, const Sur
       source->selected == nullptr) {
     return;
   }
-  const Bitmap& to = *destination->selected;
+  Bitmap& to = *destination->selected;
   const Bitmap& from = *source->selected;
   ClippedBlit blit{x, y, width, height, sourceX, sourceY};
   if (!clipBlit(to, from, blit)) return;
-  for (int row = 0; row < blit.height; ++row) {
-    Pixel* out = to.pixels + static_cast<std::size_t>(blit.y + row) * to.width + blit.x;
-    const Pixel* in = from.pixels + static_cast<std::size_t>(blit.sourceY + row) * from.width + blit.sourceX;
-    if (op == RasterOp::SourceCopy) {
-      std::memcpy(out, in, sizeof(Pixel) * blit.width);
-      continue;
-    }
-    for (int column = 0; column < blit.width; ++column) out[column] = applyRasterOp(op, out[column], in[column]);
+  settleSource(from);
+  KeptFrame* frame = to.kept;
+  if (frame != nullptr && frame->notes() && &from == &to) {
+    // A frame read while it is drawn on: what is on its pixels now counts.
+    settle(*frame);
+    frame->direct = true;
   }
+  DrawCall call;
+  call.kind = DrawKind::Blit;
+  call.op = op;
+  call.box = Rect{blit.x, blit.y, blit.x + blit.width, blit.y + blit.height};
+  call.x = blit.x;
+  call.y = blit.y;
+  call.width = blit.width;
+  call.height = blit.height;
+  call.sourceX = blit.sourceX;
+  call.sourceY = blit.sourceY;
+  call.source = nameOf(from);
+  KeptFrame* copying = from.kept;
+  if (copying == nullptr || op != RasterOp::SourceCopy || (frame != nullptr && frame->notes())) {
+    draw(to, call, nullptr);
+    return;
+  }
+  // A kept frame copied onto another bitmap: when that bitmap holds the
+  // frame's last copy, in the same place and untouched since, only what
+  // changed on the frame since then is copied.
+  const KeptFrame::Copy copy{nameOf(to), call.x, call.y, call.width, call.height, call.sourceX, call.sourceY};
+  if (!copying->copied || !(copying->copiedTo == copy)) {
+    draw(to, call, nullptr);
+  } else {
+    mergeRects(copying->sinceCopy);
+    settleReadersOf(to);
+    for (const Rect& changed : copying->sinceCopy) {
+      const Rect area = intersection(translated(changed, call.x - call.sourceX, call.y - call.sourceY), call.box);
+      if (isEmpty(area)) continue;
+      drawCall(to, call, nullptr, nullptr, area);
+      noteChanged(to, area);
+      if (frame != nullptr) frame->sinceCopy.push_back(area);
+    }
+  }
+  copying->sinceCopy.clear();
+  copying->copiedTo = KeptFrame::Copy{nameOf(to), call.x, call.y, call.width, call.height, call.sourceX, call.sourceY};
+  copying->copied = true;
 }
 
 void stretchBlt(Surface* destination, int x, int y, int width, int height, const Surface* source,
@@ -172,33 +670,80 @@ void stretchBlt(Surface* destination, int x, int y, int width, int height, const
     bitBlt(destination, x, y, width, height, source, sourceX, sourceY, op);
     return;
   }
-  const Bitmap& to = *destination->selected;
+  Bitmap& to = *destination->selected;
   const Bitmap& from = *source->selected;
-  for (int row = 0; row < height; ++row) {
-    const int outY = y + row;
-    if (outY < 0 || outY >= to.height) continue;
-    int firstRow, lastRow;
-    sourceSpan(row, height, sourceHeight, firstRow, lastRow);
-    for (int column = 0; column < width; ++column) {
-      const int outX = x + column;
-      if (outX < 0 || outX >= to.width) continue;
-      int firstColumn, lastColumn;
-      sourceSpan(column, width, sourceWidth, firstColumn, lastColumn);
-      // The merged source pixels are ANDed: a line of black in any of them
-      // keeps the destination pixel black.
-      Pixel merged = 0xFFFFFFFFu;
-      bool inside = false;
-      for (int sy = sourceY + firstRow; sy < sourceY + lastRow; ++sy) {
-        if (sy < 0 || sy >= from.height) continue;
-        for (int sx = sourceX + firstColumn; sx < sourceX + lastColumn; ++sx) {
-          if (sx < 0 || sx >= from.width) continue;
-          merged &= from.pixels[static_cast<std::size_t>(sy) * from.width + sx];
-          inside = true;
+  settleSource(from);
+  if (to.kept != nullptr && to.kept->notes() && &from == &to) {
+    settle(*to.kept);
+    to.kept->direct = true;
+  }
+  DrawCall call;
+  call.kind = DrawKind::Stretch;
+  call.op = op;
+  call.box = intersection(Rect{x, y, x + width, y + height}, boundsOf(to));
+  call.x = x;
+  call.y = y;
+  call.width = width;
+  call.height = height;
+  call.sourceX = sourceX;
+  call.sourceY = sourceY;
+  call.sourceWidth = sourceWidth;
+  call.sourceHeight = sourceHeight;
+  call.source = nameOf(from);
+  draw(to, call, nullptr);
+}
+
+void paintStrokes(Surface* surface, int x, int y, const StrokePainter& paint) {
+  if (surface == nullptr || surface->selected == nullptr || surface->selected->pixels == nullptr) return;
+  Bitmap& target = *surface->selected;
+  if (target.kept != nullptr && target.kept->notes()) {
+    Strokes strokes = paintedStrokes(*surface, target, x, y, paint);
+    DrawCall call;
+    call.kind = DrawKind::Strokes;
+    call.box = strokes.box;
+    draw(target, call, &strokes);
+    return;
+  }
+  settleReadersOf(target);
+  paint(surface, x, y);
+  // Where the painter wrote is not known: all of the bitmap may have changed.
+  noteChanged(target, boundsOf(target));
+  if (target.kept != nullptr) target.kept->sinceCopy.push_back(boundsOf(target));
+}
+
+std::vector<Rect> takeChangedRects(Bitmap& bitmap) {
+  std::vector<Rect> changed;
+  changed.swap(bitmap.changed);
+  mergeRects(changed);
+  return changed;
+}
+
+void markBitmapWritten(Bitmap& bitmap, const Rect& rect) {
+  settleReadersOf(bitmap);
+  restamp(bitmap);
+  const Rect area = intersection(rect, boundsOf(bitmap));
+  if (!isEmpty(area)) noteChanged(bitmap, area);
+}
+
+void mergeRects(std::vector<Rect>& rects) {
+  std::erase_if(rects, [](const Rect& rect) { return isEmpty(rect); });
+  // A merged box can reach a rectangle neither of its parts touched, so
+  // passes go on until one merges nothing.
+  bool merged = true;
+  while (merged) {
+    merged = false;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      for (std::size_t j = i + 1; j < rects.size();) {
+        if (!overlapsOrTouches(rects[i], rects[j])) {
+          ++j;
+          continue;
         }
+        rects[i] = boundingBox(rects[i], rects[j]);
+        rects[j] = rects.back();
+        rects.pop_back();
+        merged = true;
+        j = i + 1;
       }
-      if (!inside) continue;
-      Pixel& out = to.pixels[static_cast<std::size_t>(outY) * to.width + outX];
-      out = applyRasterOp(op, out, merged);
     }
   }
 }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 // A pixel is 0xFFRRGGBB: red, green and blue in the low three bytes and the
 // top byte always set, so a bitmap can be handed to an image library as
@@ -32,11 +34,29 @@ constexpr Pixel pixelOfColour(ColourRef colour) {
   return pixelFromRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+// A frame image kept from one paint to the next (see createCompatibleBitmap).
+struct KeptFrame;
+
 // Rows run top to bottom, each `width` pixels long with no padding.
 struct Bitmap {
   int width = 0;
   int height = 0;
   Pixel* pixels = nullptr;
+  // The raster calls' own bookkeeping, which the bitmap's owner leaves
+  // alone. `stamp` takes a value never used before whenever the pixels
+  // change; `changed` lists what the raster calls wrote since
+  // takeChangedRects last emptied it; `kept` marks a kept frame's image.
+  std::uint64_t stamp = 0;
+  std::vector<Rect> changed{};
+  KeptFrame* kept = nullptr;
 };
 
 // A memory drawing surface. What is drawn on it lands in its selected bitmap;
@@ -47,17 +67,13 @@ struct Surface {
   // The picture's background colour: a host that shows the picture on a
   // larger area fills the rest of that area with it.
   Pixel backgroundColour = kPixelOpaque;
+  // The frame image that paints made compatible with this surface keep
+  // between them.
+  mutable std::shared_ptr<KeptFrame> keptFrame;
 };
 
 struct Brush {
   Pixel colour = kPixelOpaque;
-};
-
-struct Rect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
 };
 
 enum class RasterOp {
@@ -67,6 +83,14 @@ enum class RasterOp {
 
 // Objects. Every object made here is released by its own delete call.
 Bitmap* createBitmap(int width, int height);
+// A bitmap for one paint's frame. Its pixels are kept with `surface` when the
+// bitmap is released, and the next one of the same size gets them back.
+// While such a frame is drawn on, the raster calls only note what is drawn;
+// when the frame is first read (blitted from) or released, they compare the
+// notes with the previous paint's and draw only the rectangles where the two
+// differ, so that every pixel ends as drawing it all afresh would leave it.
+// A blit of the whole frame onto the bitmap that took the previous paint's
+// frame copies only what changed since.
 Bitmap* createCompatibleBitmap(const Surface* surface, int width, int height);
 void deleteBitmap(Bitmap* bitmap);
 Surface* createCompatibleSurface(const Surface* surface);
@@ -96,6 +120,24 @@ void bitBlt(Surface* destination, int x, int y, int width, int height, const Sur
 // source columns and rows repeat.
 void stretchBlt(Surface* destination, int x, int y, int width, int height, const Surface* source,
                 int sourceX, int sourceY, int sourceWidth, int sourceHeight, RasterOp op);
+
+// Calls `paint` to draw straight into the pixels of a surface's bitmap:
+// `paint` is given a surface and the point (x, y) to draw at, and writes
+// nothing but the strokes of what it draws, in colours that do not depend on
+// what lies beneath. On a kept frame the strokes are taken from a scratch
+// bitmap and noted like any other drawing.
+using StrokePainter = std::function<void(Surface* surface, int x, int y)>;
+void paintStrokes(Surface* surface, int x, int y, const StrokePainter& paint);
+
+// The rectangles of `bitmap` that raster calls have written since the last
+// call, none overlapping another; the list starts again empty.
+std::vector<Rect> takeChangedRects(Bitmap& bitmap);
+// Says that the owner wrote `rect` of the bitmap's pixels itself, so that
+// the raster calls do not take them for what they wrote last.
+void markBitmapWritten(Bitmap& bitmap, const Rect& rect);
+// Merges overlapping or touching rectangles into their bounding boxes until
+// no two of the list overlap or touch.
+void mergeRects(std::vector<Rect>& rects);
 
 // Owning handles of the drawing objects: each releases its object through
 // the object's own delete call.

@@ -8,6 +8,9 @@ void setTextRenderer(TextRenderer renderer) { installedRenderer = renderer; }
 
 void textOut(Surface* surface, int x, int y, const char* text, int length) {
   if (installedRenderer != nullptr && surface != nullptr && surface->selected != nullptr && length > 0) {
-    installedRenderer(surface, x, y, text, length);
+    // The renderer writes its strokes straight into the pixels; the raster
+    // layer decides which pixels those are.
+    const TextRenderer renderer = installedRenderer;
+    paintStrokes(surface, x, y, [=](Surface* target, int atX, int atY) { renderer(target, atX, atY, text, length); });
   }
 }
