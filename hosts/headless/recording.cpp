@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 
 #include "hosts/headless/offscreen_window.h"
 #include "hosts/headless/output_file.h"
@@ -33,6 +32,249 @@ long distanceSquared(Pixel a, Pixel b) {
   }
   return sum;
 }
+
+// The colours of a frame, numbered in the order they are first seen. A frame
+// of the saver has a handful of colours, so a small open-addressed table
+// finds each in a step or two, and the colour of the pixel before is tried
+// first, since neighbouring pixels mostly share theirs.
+class ColourTable {
+ public:
+  void clear() {
+    slots_.assign(std::size_t{1} << kFirstSlotBits, 0);
+    slotBits_ = kFirstSlotBits;
+    colours_.clear();
+    lastRgb_ = kNoColour;
+  }
+  std::size_t numberOf(Pixel rgb) {
+    if (rgb == lastRgb_) return lastNumber_;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = slotOf(rgb);
+    while (slots_[slot] != 0 && colours_[slots_[slot] - 1] != rgb) slot = (slot + 1) & mask;
+    if (slots_[slot] != 0) {
+      lastNumber_ = slots_[slot] - 1;
+    } else {
+      colours_.push_back(rgb);
+      slots_[slot] = static_cast<std::uint32_t>(colours_.size());
+      lastNumber_ = colours_.size() - 1;
+      // Kept at most half full, so that a probe ends soon.
+      if (colours_.size() * 2 > slots_.size()) grow();
+    }
+    lastRgb_ = rgb;
+    return lastNumber_;
+  }
+  std::size_t size() const { return colours_.size(); }
+  Pixel colour(std::size_t number) const { return colours_[number]; }
+
+ private:
+  static constexpr int kFirstSlotBits = 10;
+  static constexpr Pixel kNoColour = 0xFFFFFFFFu;  // colours here have no top byte
+
+  std::size_t slotOf(Pixel rgb) const {
+    return static_cast<std::size_t>((std::uint64_t{rgb} * 0x9E3779B97F4A7C15ull) >> (64 - slotBits_));
+  }
+  void grow() {
+    ++slotBits_;
+    slots_.assign(std::size_t{1} << slotBits_, 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t number = 0; number < colours_.size(); ++number) {
+      std::size_t slot = slotOf(colours_[number]);
+      while (slots_[slot] != 0) slot = (slot + 1) & mask;
+      slots_[slot] = static_cast<std::uint32_t>(number + 1);
+    }
+  }
+
+  std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(std::size_t{1} << kFirstSlotBits, 0);
+  int slotBits_ = kFirstSlotBits;
+  std::vector<Pixel> colours_;
+  Pixel lastRgb_ = kNoColour;
+  std::size_t lastNumber_ = 0;
+};
+
+// For each colour number of `table`, its index in a palette of at most 256
+// entries: the most frequent colours (the lower colour first among equals)
+// keep their own entry, every other colour takes the nearest of them.
+// `palette` receives the kept colours.
+std::vector<GifByteType> paletteOf(const ColourTable& table, const std::vector<std::size_t>& frequency,
+                                   std::vector<GifColorType>& palette) {
+  std::vector<std::size_t> byFrequency(table.size());
+  for (std::size_t number = 0; number < byFrequency.size(); ++number) byFrequency[number] = number;
+  std::sort(byFrequency.begin(), byFrequency.end(), [&](std::size_t a, std::size_t b) {
+    return frequency[a] != frequency[b] ? frequency[a] > frequency[b] : table.colour(a) < table.colour(b);
+  });
+  const std::size_t kept = std::min(byFrequency.size(), kGifColours);
+  std::vector<GifByteType> indexOf(table.size());
+  for (std::size_t index = 0; index < kept; ++index) {
+    palette.push_back(gifColour(table.colour(byFrequency[index])));
+    indexOf[byFrequency[index]] = static_cast<GifByteType>(index);
+  }
+  for (std::size_t rest = kept; rest < byFrequency.size(); ++rest) {
+    const Pixel colour = table.colour(byFrequency[rest]);
+    std::size_t nearest = 0;
+    for (std::size_t index = 1; index < kept; ++index) {
+      if (distanceSquared(colour, table.colour(byFrequency[index])) <
+          distanceSquared(colour, table.colour(byFrequency[nearest]))) {
+        nearest = index;
+      }
+    }
+    indexOf[byFrequency[rest]] = static_cast<GifByteType>(nearest);
+  }
+  return indexOf;
+}
+
+// GIF image data: the LZW codes of a run of indices, growing from one bit
+// more than the palette's size up to 12 bits, in sub-blocks of at most 255
+// bytes. Once the table is full it stays as it is for the rest of the image
+// (no clear code): the strings learnt from the top of a frame serve its
+// rest better than a table started afresh. Long runs of one index (the
+// background) are taken a whole table string at a time rather than pixel by
+// pixel.
+class LzwEncoder {
+ public:
+  // The sub-blocks, each after its length byte, without the terminator.
+  const std::vector<GifByteType>& encode(const GifByteType* indices, std::size_t count, int minimumCodeSize) {
+    out_.clear();
+    block_.clear();
+    bits_ = 0;
+    pending_ = 0;
+    clearCode_ = 1 << minimumCodeSize;
+    minimumCodeSize_ = minimumCodeSize;
+    startTable();
+    put(clearCode_);
+    int current = indices[0];
+    std::size_t at = 1;
+    while (at < count) {
+      const int next = indices[at];
+      if (runOf_[current] == next) {
+        std::size_t run = 0;
+        while (at + run < count && indices[at + run] == next) ++run;
+        at += run;
+        takeRun(current, next, run);
+        continue;
+      }
+      const int found = lookUp(current, next);
+      if (found >= 0) {
+        current = found;
+      } else {
+        put(current);
+        add(current, next);
+        current = next;
+      }
+      ++at;
+    }
+    put(current);
+    put(clearCode_ + 1);
+    if (bits_ > 0) byte(static_cast<GifByteType>(pending_));
+    flushBlock();
+    return out_;
+  }
+
+ private:
+  static constexpr int kLargestCode = 4095;
+  static constexpr int kSlots = 8192;
+
+  void startTable() {
+    nextCode_ = clearCode_ + 2;
+    codeSize_ = minimumCodeSize_ + 1;
+    sizeLimit_ = 1 << codeSize_;
+    ++generation_;
+    for (int code = 0; code <= kLargestCode; ++code) runOf_[code] = -1;
+    for (int index = 0; index < clearCode_; ++index) {
+      runOf_[index] = index;
+      runLength_[index] = 1;
+      runCodes_[index].assign(2, 0);
+      runCodes_[index][1] = index;
+    }
+  }
+  static int slotOf(std::uint32_t key) { return static_cast<int>((key * 2654435761u) >> 19); }
+  int lookUp(int prefix, int index) const {
+    const std::uint32_t key = (static_cast<std::uint32_t>(prefix) << 8) | static_cast<std::uint32_t>(index);
+    for (int slot = slotOf(key);; slot = (slot + 1) & (kSlots - 1)) {
+      if (generations_[slot] != generation_) return -1;
+      if (keys_[slot] == key) return codes_[slot];
+    }
+  }
+  // Adds the string of `prefix` followed by `index` as the next code while
+  // the table has room.
+  void add(int prefix, int index) {
+    if (nextCode_ >= kLargestCode) return;
+    const std::uint32_t key = (static_cast<std::uint32_t>(prefix) << 8) | static_cast<std::uint32_t>(index);
+    int slot = slotOf(key);
+    while (generations_[slot] == generation_) slot = (slot + 1) & (kSlots - 1);
+    generations_[slot] = generation_;
+    keys_[slot] = key;
+    codes_[slot] = static_cast<std::uint16_t>(nextCode_);
+    if (runOf_[prefix] == index) {
+      // The string is one index repeated, one longer than any before.
+      runOf_[nextCode_] = index;
+      runLength_[nextCode_] = runLength_[prefix] + 1;
+      runCodes_[index].push_back(static_cast<std::uint16_t>(nextCode_));
+    }
+    ++nextCode_;
+  }
+  // `current` is a string of `index` repeated; `run` more of it follow.
+  // Exactly as taking them one by one: the string grows while the table
+  // has it, and where it has not, its code goes out and the longer string
+  // is added.
+  void takeRun(int& current, int index, std::size_t run) {
+    std::size_t length = static_cast<std::size_t>(runLength_[current]);
+    for (;;) {
+      const std::size_t longest = runCodes_[index].size() - 1;
+      if (length + run <= longest) {
+        current = runCodes_[index][length + run];
+        return;
+      }
+      run -= longest - length;
+      current = runCodes_[index][longest];
+      put(current);
+      add(current, index);
+      current = index;
+      length = 1;
+      run -= 1;
+      if (run == 0) return;
+    }
+  }
+  void put(int code) {
+    pending_ |= static_cast<std::uint32_t>(code) << bits_;
+    bits_ += codeSize_;
+    while (bits_ >= 8) {
+      byte(static_cast<GifByteType>(pending_ & 0xFF));
+      pending_ >>= 8;
+      bits_ -= 8;
+    }
+    // The next code needs a wider size once the table reaches this one's limit.
+    if (nextCode_ >= sizeLimit_ && codeSize_ < 12) {
+      ++codeSize_;
+      sizeLimit_ = 1 << codeSize_;
+    }
+  }
+  void byte(GifByteType value) {
+    block_.push_back(value);
+    if (block_.size() == 255) flushBlock();
+  }
+  void flushBlock() {
+    if (block_.empty()) return;
+    out_.push_back(static_cast<GifByteType>(block_.size()));
+    out_.insert(out_.end(), block_.begin(), block_.end());
+    block_.clear();
+  }
+
+  int minimumCodeSize_ = 2;
+  int clearCode_ = 4;
+  int nextCode_ = 6;
+  int codeSize_ = 3;
+  int sizeLimit_ = 8;
+  std::uint32_t pending_ = 0;
+  int bits_ = 0;
+  std::uint32_t generation_ = 0;
+  std::vector<std::uint32_t> generations_ = std::vector<std::uint32_t>(kSlots, 0);
+  std::vector<std::uint32_t> keys_ = std::vector<std::uint32_t>(kSlots, 0);
+  std::vector<std::uint16_t> codes_ = std::vector<std::uint16_t>(kSlots, 0);
+  std::vector<int> runOf_ = std::vector<int>(kLargestCode + 1, -1);
+  std::vector<int> runLength_ = std::vector<int>(kLargestCode + 1, 0);
+  std::vector<std::vector<std::uint16_t>> runCodes_ = std::vector<std::vector<std::uint16_t>>(256);
+  std::vector<GifByteType> block_;
+  std::vector<GifByteType> out_;
+};
 
 // Writes the GIF through an OutputFile, which puts it in place only once it
 // is complete.
@@ -68,8 +310,19 @@ class GifWriter {
     return true;
   }
 
+  // Adds `frame` as the smallest rectangle that holds every pixel that
+  // differs from what the recording shows so far; each frame leaves its
+  // pixels for the next. (Leaving the pixels inside it that stay the same
+  // transparent makes the saver's frames larger, not smaller: the moving
+  // tiles fill most of the rectangle's edges, and a third index among
+  // their pixels breaks the runs the compression lives on.)
   bool addFrame(const Bitmap& frame) {
-    IndexedImage image = indexColours(frame);
+    const bool first = shown_.empty();
+    if (first) shown_.assign(static_cast<std::size_t>(frame.width) * frame.height, 0);
+    const Rect box = first ? Rect{0, 0, frame.width, frame.height} : changedBox(frame);
+    std::vector<GifColorType> palette;
+    indexBox(frame, box, palette);
+
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.DelayTime = kFrameDelayCentiseconds;
@@ -81,17 +334,27 @@ class GifWriter {
     }
     // A colour map holds a power of two of at least two entries.
     int mapSize = 2;
-    while (static_cast<std::size_t>(mapSize) < image.colours.size()) mapSize *= 2;
-    std::vector<GifColorType> entries(image.colours);
-    entries.resize(static_cast<std::size_t>(mapSize), GifColorType{0, 0, 0});
-    std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(GifMakeMapObject(mapSize, entries.data()),
+    int mapBits = 1;
+    while (static_cast<std::size_t>(mapSize) < palette.size()) {
+      mapSize *= 2;
+      ++mapBits;
+    }
+    palette.resize(static_cast<std::size_t>(mapSize), GifColorType{0, 0, 0});
+    std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(GifMakeMapObject(mapSize, palette.data()),
                                                                      GifFreeMapObject);
     if (!map) return fail("out of memory");
-    if (EGifPutImageDesc(gif_, 0, 0, frame.width, frame.height, false, map.get()) == GIF_ERROR) return failGif();
-    for (int y = 0; y < frame.height; ++y) {
-      GifByteType* row = image.indices.data() + static_cast<std::size_t>(y) * frame.width;
-      if (EGifPutLine(gif_, row, frame.width) == GIF_ERROR) return failGif();
+    const int width = box.right - box.left;
+    const int height = box.bottom - box.top;
+    if (EGifPutImageDesc(gif_, box.left, box.top, width, height, false, map.get()) == GIF_ERROR) return failGif();
+    // The image data starts with the smallest code size, which giflib has
+    // written from the colour map: at least 2 bits.
+    const std::vector<GifByteType>& data =
+        encoder_.encode(indices_.data(), static_cast<std::size_t>(width) * height, std::max(2, mapBits));
+    for (std::size_t at = 0; at < data.size(); at += data[at] + 1u) {
+      const int written = at == 0 ? EGifPutCode(gif_, std::max(2, mapBits), &data[at]) : EGifPutCodeNext(gif_, &data[at]);
+      if (written == GIF_ERROR) return failGif();
     }
+    if (EGifPutCodeNext(gif_, nullptr) == GIF_ERROR) return failGif();
     return true;
   }
 
@@ -122,10 +385,93 @@ class GifWriter {
   }
   bool failGif() { return failGif(gif_->Error); }
 
+  // The smallest rectangle outside which `frame` equals what is shown; a
+  // frame that changes nothing still takes one (transparent) pixel.
+  Rect changedBox(const Bitmap& frame) const {
+    const std::size_t width = static_cast<std::size_t>(frame.width);
+    Rect box{frame.width, frame.height, 0, 0};
+    for (int y = 0; y < frame.height; ++y) {
+      const Pixel* now = frame.pixels + y * width;
+      const Pixel* before = shown_.data() + y * width;
+      if (std::memcmp(now, before, width * sizeof(Pixel)) == 0) continue;
+      int left = 0;
+      while (now[left] == before[left]) ++left;
+      int right = frame.width;
+      while (now[right - 1] == before[right - 1]) --right;
+      box = {std::min(box.left, left), std::min(box.top, y), std::max(box.right, right), y + 1};
+    }
+    if (box.left >= box.right) return Rect{0, 0, 1, 1};
+    return box;
+  }
+
+  // The indices of `box` and their palette: each colour's own entry when
+  // there are 256 colours or fewer; beyond, the most frequent keep their
+  // entries and the rest take the nearest. What is shown becomes what the
+  // palette makes of the frame.
+  void indexBox(const Bitmap& frame, const Rect& box, std::vector<GifColorType>& palette) {
+    const int width = box.right - box.left;
+    indices_.resize(static_cast<std::size_t>(width) * (box.bottom - box.top));
+    colours_.clear();
+    bool exact = true;
+    GifByteType* out = indices_.data();
+    for (int y = box.top; y < box.bottom && exact; ++y) {
+      const Pixel* now = frame.pixels + static_cast<std::size_t>(y) * frame.width;
+      // One look-up for each run of one colour.
+      for (int x = box.left; x < box.right;) {
+        int end = x + 1;
+        while (end < box.right && now[end] == now[x]) ++end;
+        const std::size_t number = colours_.numberOf(rgbOf(now[x]));
+        if (number >= kGifColours) {
+          exact = false;
+          break;
+        }
+        std::memset(out, static_cast<int>(number), static_cast<std::size_t>(end - x));
+        out += end - x;
+        x = end;
+      }
+    }
+    if (exact) {
+      for (std::size_t number = 0; number < colours_.size(); ++number) {
+        palette.push_back(gifColour(colours_.colour(number)));
+      }
+      for (int y = box.top; y < box.bottom; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * frame.width + box.left;
+        std::memcpy(shown_.data() + row, frame.pixels + row, width * sizeof(Pixel));
+      }
+      return;
+    }
+    std::vector<std::size_t> frequency;
+    for (int y = box.top; y < box.bottom; ++y) {
+      const Pixel* now = frame.pixels + static_cast<std::size_t>(y) * frame.width;
+      for (int x = box.left; x < box.right; ++x) {
+        const std::size_t number = colours_.numberOf(rgbOf(now[x]));
+        if (number >= frequency.size()) frequency.resize(number + 1, 0);
+        ++frequency[number];
+      }
+    }
+    const std::vector<GifByteType> indexOf = paletteOf(colours_, frequency, palette);
+    out = indices_.data();
+    for (int y = box.top; y < box.bottom; ++y) {
+      const Pixel* now = frame.pixels + static_cast<std::size_t>(y) * frame.width;
+      Pixel* shown = shown_.data() + static_cast<std::size_t>(y) * frame.width;
+      for (int x = box.left; x < box.right; ++x) {
+        *out = indexOf[colours_.numberOf(rgbOf(now[x]))];
+        const GifColorType& colour = palette[*out++];
+        shown[x] = pixelFromRgb(colour.Red, colour.Green, colour.Blue);
+      }
+    }
+  }
+
   std::string path_;
   OutputFile output_;
   GifFileType* gif_ = nullptr;
   std::string error_;
+  // What a viewer shows after the frames so far, and the work space of
+  // the next frame.
+  std::vector<Pixel> shown_;
+  ColourTable colours_;
+  std::vector<GifByteType> indices_;
+  LzwEncoder encoder_;
 };
 
 }  // namespace
@@ -134,30 +480,15 @@ IndexedImage indexColours(const Bitmap& frame) {
   const std::size_t count = static_cast<std::size_t>(frame.width) * frame.height;
   IndexedImage image;
   image.indices.resize(count);
-  std::unordered_map<Pixel, std::size_t> frequency;
-  for (std::size_t at = 0; at < count; ++at) ++frequency[rgbOf(frame.pixels[at])];
-
-  std::vector<std::pair<Pixel, std::size_t>> byFrequency(frequency.begin(), frequency.end());
-  std::sort(byFrequency.begin(), byFrequency.end(), [](const auto& a, const auto& b) {
-    return a.second != b.second ? a.second > b.second : a.first < b.first;
-  });
-  const std::size_t kept = std::min(byFrequency.size(), kGifColours);
-  std::unordered_map<Pixel, GifByteType> indexOf;
-  for (std::size_t index = 0; index < kept; ++index) {
-    image.colours.push_back(gifColour(byFrequency[index].first));
-    indexOf[byFrequency[index].first] = static_cast<GifByteType>(index);
+  ColourTable table;
+  std::vector<std::size_t> frequency;
+  for (std::size_t at = 0; at < count; ++at) {
+    const std::size_t number = table.numberOf(rgbOf(frame.pixels[at]));
+    if (number >= frequency.size()) frequency.resize(number + 1, 0);
+    ++frequency[number];
   }
-  for (std::size_t rest = kept; rest < byFrequency.size(); ++rest) {
-    const Pixel colour = byFrequency[rest].first;
-    std::size_t nearest = 0;
-    for (std::size_t index = 1; index < kept; ++index) {
-      if (distanceSquared(colour, byFrequency[index].first) < distanceSquared(colour, byFrequency[nearest].first)) {
-        nearest = index;
-      }
-    }
-    indexOf[colour] = static_cast<GifByteType>(nearest);
-  }
-  for (std::size_t at = 0; at < count; ++at) image.indices[at] = indexOf[rgbOf(frame.pixels[at])];
+  const std::vector<GifByteType> indexOf = paletteOf(table, frequency, image.colours);
+  for (std::size_t at = 0; at < count; ++at) image.indices[at] = indexOf[table.numberOf(rgbOf(frame.pixels[at]))];
   return image;
 }
 

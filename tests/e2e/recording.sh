@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Records the saver as an animated GIF and reads the recording back with
 # ImageMagick: its size, its frame count and delays, its looping, and that
-# its first frame is exactly the saver's first frame from --render with the
-# same clock. Also checks the progress line and a recording that cannot be
-# written.
+# every frame as a viewer shows it is exactly the saver's frame from --render
+# with the same clock. Also checks the progress line and a recording that
+# cannot be written.
 set -euo pipefail
 
 binary=${TAZUNEKO:?TAZUNEKO must name the tazuneko binary}
@@ -36,23 +36,26 @@ for case in "${cases[@]}"; do
     fail "no progress line ending at frame $expected_frames: $(tr '\r' '\n' <"$work/stderr" | tail -2)"
   ! grep -q $'\r' "$work/stderr" || fail "the progress line was rewritten in a file: $(tr '\r' '|' <"$work/stderr" | head -c 200)"
 
-  frames=$(identify -format '%m %wx%h %T %D\n' "$gif")
+  # Each frame covers only what changed since the one before, on a canvas
+  # of the recording's size.
+  frames=$(identify -format '%m %Wx%H %T %D\n' "$gif")
   count=$(wc -l <<<"$frames")
   [[ $count == "$expected_frames" ]] || fail "$gif has $count frames, not $expected_frames"
   others=$(grep -cv "^GIF $expected_size 9 None\$" <<<"$frames" || true)
   [[ $others == 0 ]] || fail "$others frames of $gif are not $expected_size GIF frames of 9 cs: $(sort -u <<<"$frames" | head -3)"
   identify -verbose "$gif[0]" | grep -q 'Iterations: 0' || fail "$gif does not loop for ever"
 
-  # Frame 0 of the recording against frame 0 of a render of the same screen.
-  "$binary" --render 1 --size "$expected_size" --clock "$clock" --frames "$work/render-$seconds" 2>/dev/null
-  difference=$(compare -metric AE "$gif[0]" "$work/render-$seconds/frame-000000.png" null: 2>&1 || true)
-  [[ $difference == 0 ]] || fail "frame 0 of $gif differs from the render in $difference pixels"
-  # A later frame of the recording is a frame of the render too.
-  "$binary" --render $((expected_frames)) --every $((expected_frames - 1)) --size "$expected_size" \
-    --clock "$clock" --frames "$work/render-$seconds" 2>/dev/null
-  last=$(printf '%s/frame-%06d.png' "$work/render-$seconds" $((expected_frames - 1)))
-  difference=$(compare -metric AE "$gif[$((expected_frames - 1))]" "$last" null: 2>&1 || true)
-  [[ $difference == 0 ]] || fail "the last frame of $gif differs from the render in $difference pixels"
+  # Every frame as a viewer shows it against the frame of a render of the
+  # same screen and clock.
+  "$binary" --render "$expected_frames" --size "$expected_size" --clock "$clock" --frames "$work/render-$seconds" \
+    2>/dev/null
+  mkdir -p "$work/shown-$seconds"
+  convert "$gif" -coalesce "$work/shown-$seconds/frame-%06d.png"
+  for ((frame = 0; frame < expected_frames; ++frame)); do
+    name=$(printf 'frame-%06d.png' "$frame")
+    difference=$(compare -metric AE "$work/shown-$seconds/$name" "$work/render-$seconds/$name" null: 2>&1 || true)
+    [[ $difference == 0 ]] || fail "frame $frame of $gif differs from the render in $difference pixels"
+  done
 done
 
 # On a terminal the progress line is rewritten in place, frame by frame.
