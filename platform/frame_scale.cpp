@@ -125,6 +125,24 @@ void enlargeFrame(const Bitmap& frame, int scale, Pixel margin, Pixel* destinati
   }
 }
 
+void enlargeRects(const Bitmap& frame, const std::vector<Rect>& changed, int scale, Pixel* destination,
+                  int destinationWidth, int destinationHeight, std::size_t destinationStride,
+                  std::vector<PixelRect>& written) {
+  for (const Rect& rect : changed) {
+    const int left = std::max(rect.left, 0);
+    const int top = std::max(rect.top, 0);
+    const int right = std::min({rect.right, frame.width, destinationWidth / scale});
+    const int bottom = std::min({rect.bottom, frame.height, destinationHeight / scale});
+    if (left >= right || top >= bottom) continue;
+    const std::size_t first = static_cast<std::size_t>(top) * frame.width + left;
+    enlargeCells(frame.pixels + first, static_cast<std::size_t>(frame.width), right - left, bottom - top, scale,
+                 destination + static_cast<std::size_t>(top) * scale * destinationStride +
+                     static_cast<std::size_t>(left) * scale,
+                 destinationStride);
+    written.push_back({left * scale, top * scale, (right - left) * scale, (bottom - top) * scale});
+  }
+}
+
 void enlargeChanges(const Bitmap& frame, ShownFrame& shown, bool whole, int scale, Pixel margin, Pixel* destination,
                     int destinationWidth, int destinationHeight, std::size_t destinationStride,
                     std::vector<PixelRect>& written) {

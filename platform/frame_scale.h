@@ -72,6 +72,15 @@ constexpr int fittingScale(int scale, int width, int height) {
 void enlargeFrame(const Bitmap& frame, int scale, Pixel margin, Pixel* destination, int destinationWidth,
                   int destinationHeight, std::size_t destinationStride);
 
+// Brings a destination that holds an earlier frame enlarged (as
+// enlargeFrame wrote it) up to `frame` enlarged, where `changed` (in the
+// frame's pixels) holds every pixel that differs: only those rectangles are
+// enlarged, and the destination rectangles written are added to `written`.
+// The margin is left as it is. The enlarged frame must fit the destination.
+void enlargeRects(const Bitmap& frame, const std::vector<Rect>& changed, int scale, Pixel* destination,
+                  int destinationWidth, int destinationHeight, std::size_t destinationStride,
+                  std::vector<PixelRect>& written);
+
 // What enlargeChanges remembers of the frame it enlarged last: a copy of it
 // (of the frame's size) and, for each of its blocks, the one colour filling
 // it when one does. Most blocks of a frame are plain background, and such a

@@ -233,3 +233,46 @@ TEST(LayoutScenes, PlacesEachSceneAndItsScale) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rectangles of a frame that changed, enlarged alone, leave the destination
+// as enlarging the whole new frame would, at every scale and with a margin.
+TEST(EnlargeRects, OnlyTheChangedRectanglesBringTheDestinationUpToTheNewFrame) {
+  struct Case {
+    int frameWidth, frameHeight, scale, width, height;
+  };
+  for (const Case& c : {Case{9, 7, 1, 9, 7}, Case{9, 7, 2, 19, 15}, Case{8, 5, 3, 26, 17}}) {
+    std::vector<Pixel> pixels = numberedPixels(c.frameWidth, c.frameHeight);
+    const Bitmap frame{c.frameWidth, c.frameHeight, pixels.data()};
+    std::vector<Pixel> destination(static_cast<std::size_t>(c.width) * c.height);
+    enlargeFrame(frame, c.scale, kMargin, destination.data(), c.width, c.height, static_cast<std::size_t>(c.width));
+    // Two rectangles change, one of them reaching past the frame's corner.
+    const std::vector<Rect> changed{{1, 1, 3, 4}, {c.frameWidth - 2, c.frameHeight - 1, c.frameWidth + 5, 99}};
+    for (const Rect& rect : changed) {
+      for (int y = rect.top; y < std::min(rect.bottom, c.frameHeight); ++y) {
+        for (int x = rect.left; x < std::min(rect.right, c.frameWidth); ++x) {
+          pixels[static_cast<std::size_t>(y) * c.frameWidth + x] ^= 0x00FF00FFu;
+        }
+      }
+    }
+    std::vector<PixelRect> written;
+    enlargeRects(frame, changed, c.scale, destination.data(), c.width, c.height, static_cast<std::size_t>(c.width),
+                 written);
+    std::vector<Pixel> expected(destination.size());
+    enlargeFrame(frame, c.scale, kMargin, expected.data(), c.width, c.height, static_cast<std::size_t>(c.width));
+    EXPECT_EQ(destination, expected) << "at scale " << c.scale;
+    const std::vector<PixelRect> expectedWritten{
+        {c.scale, c.scale, 2 * c.scale, 3 * c.scale},
+        {(c.frameWidth - 2) * c.scale, (c.frameHeight - 1) * c.scale, 2 * c.scale, c.scale}};
+    ASSERT_EQ(written.size(), expectedWritten.size());
+    for (std::size_t at = 0; at < written.size(); ++at) {
+      EXPECT_EQ(written[at].x, expectedWritten[at].x);
+      EXPECT_EQ(written[at].y, expectedWritten[at].y);
+      EXPECT_EQ(written[at].width, expectedWritten[at].width);
+      EXPECT_EQ(written[at].height, expectedWritten[at].height);
+    }
+  }
+}
+
+}  // namespace
