@@ -1,26 +1,28 @@
 #!/bin/bash
-# CPU cost of the live saver: Tazuneko full screen (/s) and XScreenSaver's
-# xmatrix hack (--root), each for 20 s at 1920x1080 (or the size given) on an
-# Xvfb of its own, measured the same way: user + system time of the hack and
-# of its X server from /proc/PID/stat. Tazuneko's total should be at most a
-# third of xmatrix's. Options after the size go to Tazuneko.
-#   TAZUNEKO=build/tazuneko bash bench/live_cpu.sh [SECONDS] [WIDTHxHEIGHT] [OPTION...]
+# CPU cost of the live saver: Tazuneko full screen (/s) beside XScreenSaver's
+# phosphor and xmatrix hacks (--root), each for 20 s on an Xvfb of its own,
+# at 1920x1080 and at 3840x2160 with Tazuneko at scale 2, all measured the
+# same way: user + system time of the program and of its X server from
+# /proc/PID/stat. Tazuneko's total should be no more than phosphor's, and its
+# resident memory at 1920x1080 under 25 MiB. Options go to Tazuneko.
+#   TAZUNEKO=build/tazuneko bash bench/live_cpu.sh [SECONDS] [OPTION...]
 set -u
 : "${TAZUNEKO:?path of the tazuneko binary}"
 seconds=${1:-20}
-size=${2:-1920x1080}
-options=("${@:3}")
-xmatrix=/usr/libexec/xscreensaver/xmatrix
-[ -x "$xmatrix" ] || { echo "xmatrix is not installed (xscreensaver-data-extra)" >&2; exit 1; }
+options=("${@:2}")
+hacks=/usr/libexec/xscreensaver
+for hack in phosphor xmatrix; do
+  [ -x "$hacks/$hack" ] || { echo "$hacks/$hack is not installed (xscreensaver-data, -data-extra)" >&2; exit 1; }
+done
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/lib/common.sh"
 make_scratch cpu
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib/cpu.sh"
 
-# measure NAME COMMAND...: the CPU of COMMAND and of an Xvfb of its own.
+# measure NAME SIZE COMMAND...: the CPU of COMMAND and of an Xvfb of its own.
 measure() {
-  local name=$1
-  shift
+  local name=$1 size=$2
+  shift 2
   start_xvfb "$size"
   local server=$xvfb_pid
   measure_cpu "$name" "$server" "$@"
@@ -32,9 +34,16 @@ config="$scratch/config"
 mkdir -p "$config"
 printf '[Tazuneko]\nRGBR=0\nRGBG=0\nRGBB=255\n' >"$config/Tazuneko.ini"
 
-echo "CPU time over $seconds s at $size under Xvfb (tazuneko ${options[*]}):"
-XDG_CONFIG_HOME=$config measure tazuneko "$TAZUNEKO" /s "${options[@]}"
-measure xmatrix "$xmatrix" --root
-ours=$(cat "$scratch/tazuneko")
-theirs=$(cat "$scratch/xmatrix")
-awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "tazuneko / xmatrix = %.2f (target at most 0.33)\n", a / b }'
+#   size | Tazuneko's scale
+for case in "1920x1080|1" "3840x2160|2"; do
+  IFS='|' read -r size scale <<<"$case"
+  echo "CPU time over $seconds s at $size under Xvfb (tazuneko --scale $scale ${options[*]}):"
+  XDG_CONFIG_HOME=$config measure "tazuneko-$size" "$size" "$TAZUNEKO" /s --scale "$scale" "${options[@]}"
+  measure "phosphor-$size" "$size" "$hacks/phosphor" --root
+  measure "xmatrix-$size" "$size" "$hacks/xmatrix" --root
+  ours=$(cat "$scratch/tazuneko-$size")
+  awk -v a="$ours" -v b="$(cat "$scratch/phosphor-$size")" -v c="$(cat "$scratch/xmatrix-$size")" \
+    'BEGIN { printf "tazuneko / phosphor = %.2f (target at most 1), tazuneko / xmatrix = %.2f\n", a / b, a / c }'
+done
+awk -v r="$(cat "$scratch/tazuneko-1920x1080.rss")" \
+  'BEGIN { printf "tazuneko resident at 1920x1080: %.1f MiB (target under 25)\n", r / 1024 }'

@@ -2,8 +2,8 @@
 # The cost of showing the scene enlarged on a 3840x2160 screen at scale 2:
 # the frame benchmark's scaled frames against the fill-and-copy floor of a
 # 3840x2160 frame in the same run (at most 1.5 times it), and the live CPU
-# time of the saver and its X server against xmatrix at 3840x2160 (at most a
-# third of it).
+# time of the saver and its X server beside the XScreenSaver hacks, at
+# 3840x2160 among the others (live_cpu.sh).
 #   TAZUNEKO=build/tazuneko FRAME_COST=build/bench/frame_cost bash bench/scaling.sh [SECONDS]
 set -u
 : "${TAZUNEKO:?path of the tazuneko binary}"
@@ -23,4 +23,4 @@ for frame in borderFrame pictureFrame; do
     'BEGIN { printf "%-12s at 3840x2160 scale 2: %8.0f us, %.2f x the fill-and-copy floor of %.0f us (target at most 1.5)\n", n, c, c / f, f }'
 done
 
-bash "$(dirname "$0")/live_cpu.sh" "$seconds" 3840x2160 --scale 2
+bash "$(dirname "$0")/live_cpu.sh" "$seconds"

@@ -10,7 +10,8 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 # measure_cpu NAME SERVER-PID COMMAND...: runs COMMAND for $seconds seconds,
 # prints NAME with the program's and the server's seconds of CPU, and keeps
-# their total in clock ticks in $scratch/NAME.
+# their total in clock ticks in $scratch/NAME and the program's resident
+# memory at the end (KiB) in $scratch/NAME.rss.
 measure_cpu() {
   local name=$1 server=$2
   shift 2
@@ -23,6 +24,7 @@ measure_cpu() {
   local program_ticks server_ticks
   program_ticks=$(cpu_ticks "$program")
   server_ticks=$(($(cpu_ticks "$server") - server_before))
+  awk '$1 == "VmRSS:" { print $2 }' "/proc/$program/status" >"$scratch/$name.rss"
   kill "$program"
   wait "$program" 2>/dev/null
   awk -v n="$name" -v p="$program_ticks" -v s="$server_ticks" -v t="$cpu_ticks_per_second" -v d="$seconds" \
