@@ -212,12 +212,17 @@ void drawCall(Bitmap& target, const DrawCall& call, const DrawList* list, const 
   const Rect area = intersection(call.box, clip);
   if (isEmpty(area)) return;
   switch (call.kind) {
-    case DrawKind::Fill:
-      for (int y = area.top; y < area.bottom; ++y) {
-        Pixel* row = target.pixels + static_cast<std::size_t>(y) * target.width;
-        std::fill(row + area.left, row + area.right, call.colour);
+    case DrawKind::Fill: {
+      // The first row is filled pixel by pixel, the others are copies of it.
+      Pixel* first = target.pixels + static_cast<std::size_t>(area.top) * target.width + area.left;
+      const std::size_t width = static_cast<std::size_t>(area.right - area.left);
+      std::fill(first, first + width, call.colour);
+      for (int y = area.top + 1; y < area.bottom; ++y) {
+        std::memcpy(target.pixels + static_cast<std::size_t>(y) * target.width + area.left, first,
+                    width * sizeof(Pixel));
       }
       return;
+    }
     case DrawKind::Blit: {
       const Bitmap& from = *call.source.bitmap;
       const int sourceX = call.sourceX + (area.left - call.x);
@@ -236,27 +241,34 @@ void drawCall(Bitmap& target, const DrawCall& call, const DrawList* list, const 
     }
     case DrawKind::Stretch: {
       const Bitmap& from = *call.source.bitmap;
+      // Each destination column's source columns, cut to the source
+      // bitmap, found once for all rows.
+      static std::vector<std::pair<int, int>> columns;
+      columns.resize(static_cast<std::size_t>(area.right - area.left));
+      for (int outX = area.left; outX < area.right; ++outX) {
+        int firstColumn, lastColumn;
+        sourceSpan(outX - call.x, call.width, call.sourceWidth, firstColumn, lastColumn);
+        columns[outX - area.left] = {std::max(call.sourceX + firstColumn, 0),
+                                     std::min(call.sourceX + lastColumn, from.width)};
+      }
       for (int outY = area.top; outY < area.bottom; ++outY) {
         int firstRow, lastRow;
         sourceSpan(outY - call.y, call.height, call.sourceHeight, firstRow, lastRow);
+        const int rowStart = std::max(call.sourceY + firstRow, 0);
+        const int rowEnd = std::min(call.sourceY + lastRow, from.height);
+        if (rowStart >= rowEnd) continue;
+        Pixel* out = target.pixels + static_cast<std::size_t>(outY) * target.width;
         for (int outX = area.left; outX < area.right; ++outX) {
-          int firstColumn, lastColumn;
-          sourceSpan(outX - call.x, call.width, call.sourceWidth, firstColumn, lastColumn);
+          const auto [columnStart, columnEnd] = columns[outX - area.left];
+          if (columnStart >= columnEnd) continue;
           // The merged source pixels are ANDed: a line of black in any of
           // them keeps the destination pixel black.
           Pixel merged = 0xFFFFFFFFu;
-          bool inside = false;
-          for (int sy = call.sourceY + firstRow; sy < call.sourceY + lastRow; ++sy) {
-            if (sy < 0 || sy >= from.height) continue;
-            for (int sx = call.sourceX + firstColumn; sx < call.sourceX + lastColumn; ++sx) {
-              if (sx < 0 || sx >= from.width) continue;
-              merged &= from.pixels[static_cast<std::size_t>(sy) * from.width + sx];
-              inside = true;
-            }
+          for (int sy = rowStart; sy < rowEnd; ++sy) {
+            const Pixel* in = from.pixels + static_cast<std::size_t>(sy) * from.width;
+            for (int sx = columnStart; sx < columnEnd; ++sx) merged &= in[sx];
           }
-          if (!inside) continue;
-          Pixel& out = target.pixels[static_cast<std::size_t>(outY) * target.width + outX];
-          out = applyRasterOp(call.op, out, merged);
+          out[outX] = applyRasterOp(call.op, out[outX], merged);
         }
       }
       return;
@@ -430,19 +442,18 @@ void settleSource(const Bitmap& source) {
 // found by letting it draw on a scratch band of the frame's width that holds
 // a colour it does not draw in.
 Strokes paintedStrokes(const Surface& surface, const Bitmap& frame, int x, int y, const StrokePainter& paint) {
-  // Most text lies within these many rows above and below its top; when its
-  // strokes reach the band's edge, the band becomes the whole frame.
-  constexpr int kRowsAbove = 32;
-  constexpr int kRowsBelow = 96;
+  // A line of text mostly lies within these many rows above and below its
+  // top; when its strokes reach the band's edge, the band grows fourfold
+  // until they do not (or it is the whole frame).
+  int rowsAbove = 4;
+  int rowsBelow = 36;
   const Pixel blank = pixelOfColour(surface.textColour) ^ 0x00FFFFFFu;
   static std::vector<Pixel> scratch;
   Strokes strokes;
-  int top = std::max(0, y - kRowsAbove);
-  int bottom = std::min(frame.height, y + kRowsBelow);
-  if (top >= bottom) {
-    top = 0;
-    bottom = frame.height;
-  }
+  int top = std::max(0, y - rowsAbove);
+  int bottom = std::min(frame.height, y + rowsBelow);
+  // A text that far above or below the frame leaves it untouched.
+  if (top >= bottom) return strokes;
   for (;;) {
     const int rows = bottom - top;
     scratch.assign(static_cast<std::size_t>(frame.width) * rows, blank);
@@ -453,19 +464,23 @@ Strokes paintedStrokes(const Surface& surface, const Bitmap& frame, int x, int y
     on.backgroundColour = surface.backgroundColour;
     paint(&on, x, y - top);
     Rect box{frame.width, rows, 0, 0};
+    const auto isBlank = [blank](Pixel pixel) { return pixel == blank; };
     for (int row = 0; row < rows; ++row) {
       const Pixel* line = scratch.data() + static_cast<std::size_t>(row) * frame.width;
-      for (int column = 0; column < frame.width; ++column) {
-        if (line[column] == blank) continue;
-        box = boundingBox(box, Rect{column, row, column + 1, row + 1});
-      }
+      const Pixel* end = line + frame.width;
+      const Pixel* first = std::find_if_not(line, end, isBlank);
+      if (first == end) continue;
+      const Pixel* last = std::find_if_not(std::reverse_iterator(end), std::reverse_iterator(first), isBlank).base();
+      box = boundingBox(box, Rect{static_cast<int>(first - line), row, static_cast<int>(last - line), row + 1});
     }
     if (isEmpty(box)) return strokes;
     const bool cutAbove = box.top == 0 && top > 0;
     const bool cutBelow = box.bottom == rows && bottom < frame.height;
     if (cutAbove || cutBelow) {
-      top = 0;
-      bottom = frame.height;
+      rowsAbove *= 4;
+      rowsBelow *= 4;
+      top = std::max(0, y - rowsAbove);
+      bottom = std::min(frame.height, y + rowsBelow);
       continue;
     }
     const int width = box.right - box.left;
@@ -727,24 +742,29 @@ void markBitmapWritten(Bitmap& bitmap, const Rect& rect) {
 
 void mergeRects(std::vector<Rect>& rects) {
   std::erase_if(rects, [](const Rect& rect) { return isEmpty(rect); });
-  // A merged box can reach a rectangle neither of its parts touched, so
-  // passes go on until one merges nothing.
+  // Sorted by their left edges, a rectangle can only touch those after it
+  // that start no further right than it ends. A merged box can reach a
+  // rectangle neither of its parts touched, so passes go on until one
+  // merges nothing.
   bool merged = true;
   while (merged) {
     merged = false;
+    std::sort(rects.begin(), rects.end(), [](const Rect& a, const Rect& b) { return a.left < b.left; });
+    std::vector<bool> gone(rects.size());
     for (std::size_t i = 0; i < rects.size(); ++i) {
-      for (std::size_t j = i + 1; j < rects.size();) {
-        if (!overlapsOrTouches(rects[i], rects[j])) {
-          ++j;
-          continue;
-        }
+      if (gone[i]) continue;
+      for (std::size_t j = i + 1; j < rects.size() && rects[j].left <= rects[i].right; ++j) {
+        if (gone[j] || !overlapsOrTouches(rects[i], rects[j])) continue;
         rects[i] = boundingBox(rects[i], rects[j]);
-        rects[j] = rects.back();
-        rects.pop_back();
+        gone[j] = true;
         merged = true;
-        j = i + 1;
       }
     }
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < rects.size(); ++at) {
+      if (!gone[at]) rects[kept++] = rects[at];
+    }
+    rects.resize(kept);
   }
 }
 
