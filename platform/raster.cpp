@@ -341,6 +341,13 @@ std::vector<Rect> differences(const DrawList& before, const DrawList& after) {
 struct KeptFrame {
   int width = 0;
   int height = 0;
+  // The frame's pixels: those of the surface's own bitmap while it takes
+  // every frame of this size and nothing else writes it (`shared`, whose
+  // stamp after the last paint is `sharedStamp`), so that the frame needs no
+  // copy; else pixels of its own.
+  Bitmap* shared = nullptr;
+  std::uint64_t sharedStamp = 0;
+  bool ownsPixels = false;
   std::unique_ptr<Pixel[]> pixels;
   // The bitmap of the paint drawing on the frame now, and the frame's own
   // hold on itself while that bitmap lives.
@@ -370,10 +377,18 @@ struct KeptFrame {
   bool copied = false;
 
   bool notes() const { return image != nullptr && !direct; }
+  Pixel* framePixels() const { return shared != nullptr ? shared->pixels : pixels.get(); }
   bool unsettled() const { return notes() && !settled; }
 };
 
 namespace {
+
+// Pixels of a kept frame changed: a copy of it must take them, and so must
+// the host of the bitmap it shares its pixels with.
+void framePixelsChanged(KeptFrame& frame, const Rect& rect) {
+  frame.sinceCopy.push_back(rect);
+  if (frame.shared != nullptr) noteChanged(*frame.shared, rect);
+}
 
 // The kept frames whose notes are not on their pixels yet.
 std::vector<KeptFrame*> unsettledFrames;
@@ -405,8 +420,8 @@ void settle(KeptFrame& frame) {
       if (overlaps(call.box, rect)) drawCall(*frame.image, call, &frame.drawing, nullptr, rect);
     }
     noteChanged(*frame.image, rect);
+    framePixelsChanged(frame, rect);
   }
-  frame.sinceCopy.insert(frame.sinceCopy.end(), damage.begin(), damage.end());
   frame.sources.clear();
 }
 
@@ -430,7 +445,7 @@ void draw(Bitmap& target, const DrawCall& call, Strokes* strokes) {
     drawCall(target, call, nullptr, strokes, call.box);
   }
   noteChanged(target, call.box);
-  if (frame != nullptr) frame->sinceCopy.push_back(call.box);
+  if (frame != nullptr) framePixelsChanged(*frame, call.box);
 }
 
 // A kept frame about to be read: its notes go onto its pixels first.
@@ -511,6 +526,7 @@ void endKeptPaint(KeptFrame& frame) {
   frame.settled = false;
   frame.direct = false;
   frame.image = nullptr;
+  if (frame.shared != nullptr) frame.sharedStamp = frame.shared->stamp;
 }
 
 }  // namespace
@@ -537,12 +553,29 @@ Bitmap* createCompatibleBitmap(const Surface* surface, int width, int height) {
     kept = std::make_shared<KeptFrame>();
     kept->width = width;
     kept->height = height;
+  }
+  Bitmap* target = surface->selected;
+  const bool fits = target != nullptr && target->kept == nullptr && target->pixels != nullptr &&
+                    target->width == width && target->height == height;
+  if (kept->shared != nullptr && (kept->shared != target || !fits || target->stamp != kept->sharedStamp)) {
+    // The surface's bitmap was replaced or written by someone else: it no
+    // longer shows the frame's drawing. A surface that takes a new bitmap
+    // for each paint gets a frame of its own from now on.
+    kept->showsDrawing = false;
+    kept->copied = false;
+    if (kept->shared != target) kept->ownsPixels = true;
+    kept->shared = nullptr;
+  }
+  if (!kept->ownsPixels && fits) {
+    kept->shared = target;
+  } else if (kept->pixels == nullptr) {
+    kept->ownsPixels = true;
     kept->pixels.reset(new Pixel[static_cast<std::size_t>(width) * height]);
   }
   auto* bitmap = new Bitmap;
   bitmap->width = width;
   bitmap->height = height;
-  bitmap->pixels = kept->pixels.get();
+  bitmap->pixels = kept->framePixels();
   bitmap->kept = kept.get();
   restamp(*bitmap);
   kept->image = bitmap;
@@ -652,6 +685,22 @@ void bitBlt(Surface* destination, int x, int y, int width, int height, const Sur
     draw(to, call, nullptr);
     return;
   }
+  if (copying->shared == &to && call.x == call.sourceX && call.y == call.sourceY) {
+    // The frame is drawn in the destination's own pixels already.
+    copying->sinceCopy.clear();
+    return;
+  }
+  if (from.pixels == to.pixels) {
+    // A frame shifted within the pixels it shares.
+    const std::vector<Pixel> copy(from.pixels, from.pixels + static_cast<std::size_t>(from.width) * from.height);
+    const Bitmap original{.width = from.width, .height = from.height, .pixels = const_cast<Pixel*>(copy.data())};
+    call.source = nameOf(original);
+    drawCall(to, call, nullptr, nullptr, call.box);
+    noteChanged(to, call.box);
+    framePixelsChanged(*copying, call.box);
+    copying->sinceCopy.clear();
+    return;
+  }
   // A kept frame copied onto another bitmap: when that bitmap holds the
   // frame's last copy, in the same place and untouched since, only what
   // changed on the frame since then is copied.
@@ -723,7 +772,7 @@ void paintStrokes(Surface* surface, int x, int y, const StrokePainter& paint) {
   paint(surface, x, y);
   // Where the painter wrote is not known: all of the bitmap may have changed.
   noteChanged(target, boundsOf(target));
-  if (target.kept != nullptr) target.kept->sinceCopy.push_back(boundsOf(target));
+  if (target.kept != nullptr) framePixelsChanged(*target.kept, boundsOf(target));
 }
 
 std::vector<Rect> takeChangedRects(Bitmap& bitmap) {

@@ -181,7 +181,8 @@ bool inside(const std::vector<Rect>& rects, int x, int y) {
 
 // Many paints of a changing drawing, with the turns a live window sees:
 // sources reloaded (a restarted scene), the window resized, its pixels
-// written by someone else between paints, and a paint drawn twice.
+// written by someone else between paints or taken over by other ones, and a
+// paint drawn twice.
 TEST(KeptFrameTest, EveryPaintEndsAsDrawingItAfreshAndReportsEveryChangedPixel) {
   std::mt19937 random(2026);
   Sources sources;
@@ -216,6 +217,15 @@ TEST(KeptFrameTest, EveryPaintEndsAsDrawingItAfreshAndReportsEveryChangedPixel) 
     if (turn == 3) {
       screen->pixels[5] = pixelFromRgb(9, 9, 9);
       markBitmapWritten(*screen, Rect{5, 0, 6, 1});
+    }
+    if (turn == 5) {
+      // The window's pixels taken over by a bitmap of the same size that
+      // holds what they held.
+      Bitmap* replacement = createBitmap(scene.width, scene.height);
+      std::copy(screen->pixels, screen->pixels + scene.width * scene.height, replacement->pixels);
+      deleteBitmap(screen);
+      screen = replacement;
+      selectBitmap(&window, screen);
     }
     if (turn >= 2 && turn <= 3) before.assign(screen->pixels, screen->pixels + scene.width * scene.height);
     takeChangedRects(*screen);
