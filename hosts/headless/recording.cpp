@@ -33,6 +33,27 @@ long distanceSquared(Pixel a, Pixel b) {
   return sum;
 }
 
+// How many of the `count` values from `values` equal the first, compared a
+// machine word at a time: runs of one colour and one index are what a
+// frame of the saver is mostly made of.
+template <typename Value>
+std::size_t runLength(const Value* values, std::size_t count) {
+  constexpr std::size_t kPerWord = sizeof(std::uint64_t) / sizeof(Value);
+  std::uint64_t pattern = 0;
+  for (std::size_t at = 0; at < kPerWord; ++at) {
+    pattern = (pattern << (8 * sizeof(Value))) | static_cast<std::uint64_t>(values[0]);
+  }
+  std::size_t length = 1;
+  while (length + kPerWord <= count) {
+    std::uint64_t word;
+    std::memcpy(&word, values + length, sizeof word);
+    if (word != pattern) break;
+    length += kPerWord;
+  }
+  while (length < count && values[length] == values[0]) ++length;
+  return length;
+}
+
 // The colours of a frame, numbered in the order they are first seen. A frame
 // of the saver has a handful of colours, so a small open-addressed table
 // finds each in a step or two, and the colour of the pixel before is tried
@@ -145,8 +166,7 @@ class LzwEncoder {
     while (at < count) {
       const int next = indices[at];
       if (runOf_[current] == next) {
-        std::size_t run = 0;
-        while (at + run < count && indices[at + run] == next) ++run;
+        const std::size_t run = runLength(indices + at, count - at);
         at += run;
         takeRun(current, next, run);
         continue;
@@ -418,8 +438,7 @@ class GifWriter {
       const Pixel* now = frame.pixels + static_cast<std::size_t>(y) * frame.width;
       // One look-up for each run of one colour.
       for (int x = box.left; x < box.right;) {
-        int end = x + 1;
-        while (end < box.right && now[end] == now[x]) ++end;
+        const int end = x + static_cast<int>(runLength(now + x, static_cast<std::size_t>(box.right - x)));
         const std::size_t number = colours_.numberOf(rgbOf(now[x]));
         if (number >= kGifColours) {
           exact = false;

@@ -17,10 +17,11 @@ peak=$(awk '/^VmPeak:/ { print $2 }' "/proc/$saver_pid/status")
 kill "$saver_pid"
 expect_saver_exit_zero "SIGTERM to --window-id on a 32767x32767 window"
 
-# Without the memory for even the largest scene (under a limit of 450 MB),
-# the saver ends with exit 1 and says it ran out of memory, in that one line.
+# Without the memory for even one frame of the largest scene (under a limit
+# of 250 MB, where the saver itself takes about 90 MB), the saver ends with
+# exit 1 and says it ran out of memory, in that one line.
 status=0
-(ulimit -v 450000; exec timeout 20 "$TAZUNEKO" --window-id "$window_id") 2>"$scratch/stderr" || status=$?
+(ulimit -v 250000; exec timeout 20 "$TAZUNEKO" --window-id "$window_id") 2>"$scratch/stderr" || status=$?
 expect_equal "exit code without the memory for a frame" 1 "$status"
 expect_equal "what the saver says without the memory for a frame" "tazuneko: out of memory" "$(cat "$scratch/stderr")"
 
