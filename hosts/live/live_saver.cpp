@@ -134,13 +134,33 @@ void LiveScene::endPaint(Surface* paintSurface) {
   if (buffer.bitmap == nullptr) return;
   changed_.clear();
   if (logicalFrame_ == nullptr) {
-    changed_.push_back({0, 0, buffer.bitmap->width, buffer.bitmap->height});
+    // At scale 1 the raster calls name what the paint changed in the buffer.
+    const std::vector<Rect> written = takeChangedRects(*buffer.bitmap);
+    if (wholePending_) {
+      changed_.push_back({0, 0, buffer.bitmap->width, buffer.bitmap->height});
+    } else {
+      for (const Rect& rect : written) {
+        changed_.push_back({rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top});
+      }
+    }
   } else {
     // The colour the paint left as the background fills the margin.
     const Pixel margin = paintSurface->backgroundColour;
-    enlargeChanges(*logicalFrame_, *buffer.shown, wholePending_, layout_.scale, margin, buffer.bitmap->pixels,
-                   buffer.bitmap->width, buffer.bitmap->height, static_cast<std::size_t>(buffer.bitmap->width),
-                   changed_);
+    const std::vector<Rect> written = takeChangedRects(*logicalFrame_);
+    if (buffer.bitmap == enlargedInto_ && margin == enlargedMargin_ && !wholePending_) {
+      // The buffer holds the last frame enlarged: only the rectangles the
+      // paint changed need enlarging. What the buffer's record of its frame
+      // says is stale from now on, so a later comparison redoes it whole.
+      enlargeRects(*logicalFrame_, written, layout_.scale, buffer.bitmap->pixels, buffer.bitmap->width,
+                   buffer.bitmap->height, static_cast<std::size_t>(buffer.bitmap->width), changed_);
+      if (buffer.shown != nullptr) *buffer.shown = ShownFrame{};
+    } else {
+      enlargeChanges(*logicalFrame_, *buffer.shown, wholePending_ || margin != enlargedMargin_, layout_.scale,
+                     margin, buffer.bitmap->pixels, buffer.bitmap->width, buffer.bitmap->height,
+                     static_cast<std::size_t>(buffer.bitmap->width), changed_);
+    }
+    enlargedInto_ = buffer.bitmap;
+    enlargedMargin_ = margin;
   }
   wholePending_ = false;
   port_->present(*buffer.bitmap, changed_);

@@ -179,6 +179,9 @@ class LiveScene final : public WindowHost {
   SceneBuffer painting_;
   bool running_ = false;
   bool wholePending_ = true;
+  // The buffer the last frame was enlarged into, and its margin's colour.
+  const Bitmap* enlargedInto_ = nullptr;
+  Pixel enlargedMargin_ = kPixelOpaque;
   std::vector<PixelRect> changed_;
   std::unique_ptr<ScenePort> port_;
 };

@@ -30,6 +30,9 @@ LResult standInProcedure(Window* window, Message message, WParam wParam, LParam 
         const int height = getSystemMetrics(window, SystemMetric::ScreenHeight);
         for (int y = 0; y < height; ++y) std::fill_n(frame->pixels + y * frame->width, width, procedureLog.frameColour);
         frame->pixels[0] = procedureLog.cornerColour;
+        // Written straight into the pixels: the raster layer is told, as
+        // its own calls would tell it.
+        markBitmapWritten(*frame, Rect{0, 0, width, height});
       }
       setBackgroundColour(surface, procedureLog.margin);
       endPaint(window, surface);
