@@ -453,64 +453,68 @@ void settleSource(const Bitmap& source) {
   if (source.kept != nullptr) settle(*source.kept);
 }
 
-// What a text renderer (or any outside painter) draws at (x, y) of `frame`,
-// found by letting it draw on a scratch band of the frame's width that holds
-// a colour it does not draw in.
-Strokes paintedStrokes(const Surface& surface, const Bitmap& frame, int x, int y, const StrokePainter& paint) {
+// What a text renderer (or any outside painter) draws at (x, y) of `frame`:
+// it draws on the frame itself, at the place it was asked for, over a band
+// of rows set aside (saved, then filled with a colour it does not draw in)
+// and put back afterwards. The frame's pixels are those of the last paint
+// until the notes are drawn, so they are no background to draw on.
+Strokes paintedStrokes(const Surface& surface, Bitmap& frame, int x, int y, const StrokePainter& paint) {
   // A line of text mostly lies within these many rows above and below its
   // top; when its strokes reach the band's edge, the band grows fourfold
   // until they do not (or it is the whole frame).
   int rowsAbove = 4;
   int rowsBelow = 36;
   const Pixel blank = pixelOfColour(surface.textColour) ^ 0x00FFFFFFu;
-  static std::vector<Pixel> scratch;
+  static std::vector<Pixel> saved;
   Strokes strokes;
   int top = std::max(0, y - rowsAbove);
   int bottom = std::min(frame.height, y + rowsBelow);
   // A text that far above or below the frame leaves it untouched.
   if (top >= bottom) return strokes;
+  Pixel* const pixels = frame.pixels;
+  const std::size_t width = static_cast<std::size_t>(frame.width);
   for (;;) {
-    const int rows = bottom - top;
-    scratch.assign(static_cast<std::size_t>(frame.width) * rows, blank);
-    Bitmap band{.width = frame.width, .height = rows, .pixels = scratch.data()};
+    Pixel* const band = pixels + top * width;
+    const std::size_t count = static_cast<std::size_t>(bottom - top) * width;
+    saved.assign(band, band + count);
+    std::fill(band, band + count, blank);
     Surface on;
-    on.selected = &band;
+    on.selected = &frame;
     on.textColour = surface.textColour;
     on.backgroundColour = surface.backgroundColour;
-    paint(&on, x, y - top);
-    Rect box{frame.width, rows, 0, 0};
+    paint(&on, x, y);
+    Rect box{frame.width, frame.height, 0, 0};
     const auto isBlank = [blank](Pixel pixel) { return pixel == blank; };
-    for (int row = 0; row < rows; ++row) {
-      const Pixel* line = scratch.data() + static_cast<std::size_t>(row) * frame.width;
-      const Pixel* end = line + frame.width;
+    for (int row = top; row < bottom; ++row) {
+      const Pixel* line = pixels + row * width;
+      const Pixel* end = line + width;
       const Pixel* first = std::find_if_not(line, end, isBlank);
       if (first == end) continue;
       const Pixel* last = std::find_if_not(std::reverse_iterator(end), std::reverse_iterator(first), isBlank).base();
       box = boundingBox(box, Rect{static_cast<int>(first - line), row, static_cast<int>(last - line), row + 1});
     }
-    if (isEmpty(box)) return strokes;
-    const bool cutAbove = box.top == 0 && top > 0;
-    const bool cutBelow = box.bottom == rows && bottom < frame.height;
-    if (cutAbove || cutBelow) {
-      rowsAbove *= 4;
-      rowsBelow *= 4;
-      top = std::max(0, y - rowsAbove);
-      bottom = std::min(frame.height, y + rowsBelow);
-      continue;
-    }
-    const int width = box.right - box.left;
-    strokes.box = translated(box, 0, top);
-    strokes.values.resize(static_cast<std::size_t>(width) * (box.bottom - box.top));
-    strokes.painted.resize(strokes.values.size());
-    for (int row = box.top; row < box.bottom; ++row) {
-      for (int column = box.left; column < box.right; ++column) {
-        const Pixel value = scratch[static_cast<std::size_t>(row) * frame.width + column];
-        const std::size_t at = static_cast<std::size_t>(row - box.top) * width + (column - box.left);
-        strokes.values[at] = value != blank ? value : 0;
-        strokes.painted[at] = value != blank ? 1 : 0;
+    const bool cutAbove = !isEmpty(box) && box.top == top && top > 0;
+    const bool cutBelow = !isEmpty(box) && box.bottom == bottom && bottom < frame.height;
+    if (!isEmpty(box) && !cutAbove && !cutBelow) {
+      const int boxWidth = box.right - box.left;
+      strokes.box = box;
+      strokes.values.resize(static_cast<std::size_t>(boxWidth) * (box.bottom - box.top));
+      strokes.painted.resize(strokes.values.size());
+      for (int row = box.top; row < box.bottom; ++row) {
+        for (int column = box.left; column < box.right; ++column) {
+          const Pixel value = pixels[row * width + column];
+          const std::size_t at = static_cast<std::size_t>(row - box.top) * boxWidth + (column - box.left);
+          strokes.values[at] = value != blank ? value : 0;
+          strokes.painted[at] = value != blank ? 1 : 0;
+        }
       }
     }
-    return strokes;
+    std::copy(saved.begin(), saved.end(), band);
+    if (!cutAbove && !cutBelow) return strokes;
+    rowsAbove *= 4;
+    rowsBelow *= 4;
+    top = std::max(0, y - rowsAbove);
+    bottom = std::min(frame.height, y + rowsBelow);
   }
 }
 
