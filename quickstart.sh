@@ -35,12 +35,29 @@ if [ "$action" = test ]; then
   npm ci --prefix "$here/tests/web" --no-audit --no-fund
 fi
 
+# The tests are built with warnings as errors, so that a warning stops the
+# test run (and CI) before any test does; a build to run the saver is not.
 build="$here/build"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+if [ "$action" = test ]; then warnings_as_errors=ON; else warnings_as_errors=OFF; fi
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR="$warnings_as_errors"
 cmake --build "$build"
 
+# The tests run in three lanes, the quick ones first: unit (seconds, no
+# display), e2e (the real program on servers of its own), slow (sub-builds,
+# Wine, the package, the soak). The first lane with a failure ends the run.
+# A test that belongs to no lane would never run, so the run refuses it.
 if [ "$action" = test ]; then
-  ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+  unlaned=$(ctest --test-dir "$build" -N -LE '^(unit|e2e|slow)$' | sed -n 's/^ *Test *#[0-9]*: //p')
+  if [ -n "$unlaned" ]; then
+    echo "These tests belong to no lane (label them unit, e2e or slow):" >&2
+    echo "$unlaned" >&2
+    exit 1
+  fi
+  for lane in unit e2e slow; do
+    echo "== The $lane tests" >&2
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -L "^$lane\$" --no-tests=error
+  done
   exit
 fi
 

@@ -30,6 +30,40 @@ function(tazuneko_layer name)
       add_dependencies(${name} tazuneko_layer_check)
     endif()
   endif()
+  set_property(TARGET ${name} PROPERTY TAZUNEKO_LAYER_FOLDERS ${layer_FOLDERS})
+endfunction()
+
+# tazuneko_layer_probe(LAYER FOLDER): proves that the include root of LAYER
+# keeps FOLDER out of its reach. A source that includes a header of the
+# layer's own first folder, compiled with the layer's usage requirements, is
+# part of the build, so the root demonstrably works; a source that includes
+# a header of FOLDER is a target outside the build, whose compile must fail
+# on that header alone. Its name and the header are appended to the global
+# property TAZUNEKO_LAYER_PROBES as TARGET=HEADER, for the test that builds
+# each and reads the compiler's complaint (cmake/CheckLayerProbes.cmake).
+function(tazuneko_layer_probe layer folder)
+  get_property(own_folders TARGET ${layer} PROPERTY TAZUNEKO_LAYER_FOLDERS)
+  list(GET own_folders 0 own_folder)
+  set(headers)
+  foreach(probed ${own_folder} ${folder})
+    file(GLOB found RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${probed}/*.h)
+    list(SORT found)
+    if(NOT found)
+      message(FATAL_ERROR "tazuneko_layer_probe: ${probed} holds no header to include")
+    endif()
+    list(GET found 0 header)
+    list(APPEND headers ${header})
+  endforeach()
+  list(GET headers 0 own_header)
+  list(GET headers 1 forbidden_header)
+  set(folder_of_probes ${CMAKE_BINARY_DIR}/layer_probes)
+  file(CONFIGURE OUTPUT ${folder_of_probes}/${layer}_own.cpp CONTENT "#include \"${own_header}\"\n")
+  file(CONFIGURE OUTPUT ${folder_of_probes}/${layer}_forbidden.cpp CONTENT "#include \"${forbidden_header}\"\n")
+  add_library(${layer}_probe_own OBJECT ${folder_of_probes}/${layer}_own.cpp)
+  target_link_libraries(${layer}_probe_own PRIVATE ${layer})
+  add_library(${layer}_probe_forbidden OBJECT EXCLUDE_FROM_ALL ${folder_of_probes}/${layer}_forbidden.cpp)
+  target_link_libraries(${layer}_probe_forbidden PRIVATE ${layer})
+  set_property(GLOBAL APPEND PROPERTY TAZUNEKO_LAYER_PROBES "${layer}_probe_forbidden=${forbidden_header}")
 endfunction()
 
 # The layers that stand below the hosts may not name a window system: the

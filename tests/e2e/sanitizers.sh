@@ -8,6 +8,8 @@
 set -euo pipefail
 source_dir="${TAZUNEKO_SOURCE_DIR:?}"
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+# A step that fails ends the script through set -e; this says which one.
+trap 'echo "FAIL: exit $? at line $LINENO: $BASH_COMMAND" >&2' ERR
 # The build and the instrumented runs take every core; at a lower priority
 # they leave the tests beside them that time real X input at their pace.
 renice -n 10 -p $$ >/dev/null
@@ -72,7 +74,7 @@ sleep 3
 saver_under_gdb=$(pgrep -P "$gdb_pid" || true)
 [ -n "$saver_under_gdb" ] || { cat "$work/gdb.log"; echo "the saver did not start under gdb"; exit 1; }
 kill -TERM "$saver_under_gdb"
-wait "$gdb_pid"
+wait "$gdb_pid" || { cat "$work/gdb.log"; echo "gdb ended with a failure"; exit 1; }
 read -r _ deleted_before < <(grep '^before ' "$work/gdb.log")
 read -r _ bitmaps_created bitmaps_deleted surfaces_created surfaces_deleted brushes_created brushes_deleted \
   < <(grep '^after ' "$work/gdb.log")

@@ -6,7 +6,8 @@
 # compositor goes away, always with exit 0; a second output gets a scene of
 # its own; --window shows the scene in a toplevel and follows its size; the
 # dialog opens and Return writes the settings file; swayidle and swaylock
-# run the saver and lock after it.
+# run the saver and lock after it. Keys come from one virtual keyboard that
+# lives for the whole script.
 set -u
 . "$(dirname "$0")/lib/live_common.sh"
 pointer_helper="$TAZUNEKO_BUILD_DIR/tests/tazuneko_wayland_pointer"
@@ -21,6 +22,9 @@ user_command
 "${user_command[@]}" "$scratch/pointer" >"$scratch/pointer.out" 2>&1 &
 stop_at_exit $!
 wait_until 10 grep -q ready "$scratch/pointer.out" || { fail "the virtual pointer did not start"; finish; }
+# Nor a keyboard: one virtual keyboard serves the whole script, there before
+# any saver or dialog starts, as a real one is.
+start_keyboard
 
 shows_scene_now() {  # file [output]
   screenshot "$@" && shows_scene "$scratch/$1"
@@ -133,9 +137,9 @@ for input in key button wheel; do
   start_wayland_saver /s
   expect_scene_on "$input.png" "/s before the $input"
   case $input in
-    # The virtual keyboard is made first; the key follows once the saver
-    # has had time to take it.
-    key) as_user wtype -s 300 a ;;
+    # The saver bound the keyboard when it started, and the compositor gave
+    # its surface the keyboard focus when it mapped it, before it showed.
+    key) type_key a ;;
     button) sway_command seat seat0 cursor press button1 && sway_command seat seat0 cursor release button1 ;;
     wheel) sway_command seat seat0 cursor press button5 ;;
   esac
@@ -190,17 +194,11 @@ dialog_pid=$!
 stop_at_exit "$dialog_pid"
 dialog_shown() { as_user swaymsg -t get_tree | grep -q '"type": "floating_con"'; }
 wait_until 20 dialog_shown || fail "the dialog does not show as a floating window"
-# Qt takes the keyboard that wtype brings only once it sees it; on a busy
-# machine a Return typed too soon is lost, and another one is typed.
-dialog_ended=
-for _ in 1 2 3 4 5; do
-  as_user wtype -s 500 -k Return
-  if wait_for_exit "$dialog_pid" 3; then
-    dialog_ended=yes
-    break
-  fi
-done
-if [ -n "$dialog_ended" ]; then
+# One Return, typed once the compositor has given the dialog the keyboard
+# focus.
+wait_until 20 has_keyboard_focus "$dialog_pid" || fail "the dialog does not get the keyboard focus"
+type_key Return || fail "the compositor does not take the Return"
+if wait_for_exit "$dialog_pid" 10; then
   expect_equal "the dialog's exit code" 2 "$exit_code"
 else
   fail "the dialog does not end on Return"
@@ -222,7 +220,7 @@ user_command
 idle_pid=$!
 stop_at_exit "$idle_pid"
 expect_scene_on idle.png "the saver that swayidle starts"
-as_user wtype -s 300 a
+type_key a
 locked() { screenshot lock.png && [ "$(pixel_count "$scratch/lock.png" 00FF00)" -eq $((640 * 480)) ]; }
 wait_until 10 locked || fail "swaylock does not lock the screen once the saver ends"
 kill "$idle_pid"

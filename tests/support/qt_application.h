@@ -1,5 +1,5 @@
 // The one Qt application object of the test binary, made by the first test
-// that needs widgets (the offscreen platform, set by the test runner).
+// that needs widgets (the offscreen platform, chosen by the binary's main).
 #pragma once
 
 #include <QApplication>

@@ -88,3 +88,60 @@ screenshot() {
   rm -f "$scratch/$1"
   as_user grim -o "${2:-HEADLESS-1}" "$scratch/$1" 2>/dev/null
 }
+
+# start_keyboard: gives the compositor's seat one virtual keyboard that lives
+# until the script ends, made before the programs under test start, as a
+# real keyboard is: a program binds it when it starts and has its keymap
+# before its surface can take the focus. Sets keyboard_pid. Exits 77 when
+# the keyboard's program is not built.
+keyboard_fd=
+keys_sent=0
+start_keyboard() {
+  local helper="$TAZUNEKO_BUILD_DIR/tests/tazuneko_wayland_keyboard"
+  [ -x "$helper" ] || skip "$helper is not built"
+  cp "$helper" "$scratch/keyboard"
+  mkfifo "$scratch/keys"
+  user_command
+  "${user_command[@]}" "$scratch/keyboard" <"$scratch/keys" >"$scratch/keyboard.out" 2>&1 &
+  keyboard_pid=$!
+  stop_at_exit "$keyboard_pid"
+  # The keyboard reads its keys through a pipe that this shell holds open
+  # for the whole script, so it never sees the end of its input early.
+  exec {keyboard_fd}>"$scratch/keys"
+  if ! wait_until 10 grep -q '^ready$' "$scratch/keyboard.out"; then
+    cat "$scratch/keyboard.out" >&2
+    echo "the virtual keyboard did not start" >&2
+    exit 1
+  fi
+}
+
+keys_typed() {  # count: at least COUNT keys have reached the compositor
+  [ "$(grep -c '^typed ' "$scratch/keyboard.out")" -ge "$1" ]
+}
+
+# type_key NAME: types the key NAME (Return, Escape, Tab, space, a, q, the
+# arrows Up, Down, Left, Right) on the keyboard of start_keyboard and waits
+# until the compositor has taken its press and its release; 1 when it did
+# not within 10 seconds.
+type_key() {
+  keys_sent=$((keys_sent + 1))
+  echo "$1" >&"$keyboard_fd"
+  wait_until 10 keys_typed "$keys_sent"
+}
+
+# has_keyboard_focus PID: the seat's keyboard focus, as the compositor
+# reports it, is on a window of the process PID.
+has_keyboard_focus() {
+  local seats tree
+  seats=$(as_user swaymsg -t get_seats -r) && tree=$(as_user swaymsg -t get_tree -r) || return 1
+  python3 -c '
+import json, sys
+focus = json.loads(sys.argv[1])[0]["focus"]
+def walk(node):
+    if node.get("id") == focus:
+        sys.exit(0 if node.get("pid") == int(sys.argv[3]) else 1)
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.loads(sys.argv[2]))
+sys.exit(1)' "$seats" "$tree" "$1"
+}
