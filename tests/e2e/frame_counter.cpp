@@ -1,9 +1,10 @@
-// Counts the frames a program shows on the X display: every change to the
-// root window's pixels (its children's included) is one DAMAGE report, taken
-// back at once so that the next change reports again. Waits for the first
-// change, then counts for the seconds given and prints
-// "FRAMES SECONDS": the changes after the first and the server time between
-// the first and the last, in seconds.
+// Times the frames a program shows on the X display: every change to the
+// root window's pixels (its children's included) is a DAMAGE report, taken
+// back at once so that the next change reports again. A frame sent as
+// several rectangles reports several times within a few milliseconds, so
+// reports closer than kSameFrameMs to the frame before count as that frame.
+// Waits for the first change, then prints the server time of each frame, in
+// milliseconds, one a line, for the seconds given.
 //   tazuneko_frame_counter SECONDS
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <xcb/xcb.h>
 
 namespace {
+
+constexpr long kSameFrameMs = 30;
 
 struct FreeReply {
   void operator()(void* reply) const { std::free(reply); }
@@ -45,7 +48,6 @@ int main(int argc, char** argv) {
   const std::uint8_t notify = extension->first_event + XCB_DAMAGE_NOTIFY;
   long first = -1;
   long last = 0;
-  long frames = 0;
   while (true) {
     std::unique_ptr<xcb_generic_event_t, FreeReply> event(xcb_wait_for_event(connection));
     if (!event) break;
@@ -54,15 +56,12 @@ int main(int argc, char** argv) {
     xcb_damage_subtract(connection, damage, XCB_NONE, XCB_NONE);
     xcb_flush(connection);
     const long now = static_cast<long>(report->timestamp);
-    if (first < 0) {
-      first = now;
-      continue;
-    }
+    if (first < 0) first = now;
+    else if (now - last < kSameFrameMs) continue;
     if (now - first > window) break;
-    ++frames;
+    std::printf("%ld\n", now);
     last = now;
   }
-  std::printf("%ld %.3f\n", frames, (last - first) / 1000.0);
   xcb_disconnect(connection);
   return 0;
 }

@@ -33,8 +33,7 @@ expect_scene "$scratch/full.png" "full screen"
 # The test window lies under the saver: none of its black shows.
 [ "$(pixel_count "$scratch/full.png" 000000)" -eq 0 ] || fail "the screen shows black: something lies above the saver"
 # Every frame of the scene's 90 ms reaches the screen.
-read -r frames seconds < <("$TAZUNEKO_BUILD_DIR/tests/tazuneko_frame_counter" 5)
-expect_frame_rate "full screen on X11" "$frames" "$seconds"
+expect_frame_rate "full screen on X11" < <("$TAZUNEKO_BUILD_DIR/tests/tazuneko_frame_counter" 5)
 kill "$saver_pid"
 saver_ends 3
 

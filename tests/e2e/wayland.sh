@@ -107,19 +107,16 @@ convert "$scratch/scale3.png" -crop 1x480+639+0 +repage "$scratch/scale3-margin.
 # Every frame of the scene's 90 ms reaches the compositor: the saver's own
 # protocol trace times the commits of its first surface (there may be one
 # on each output).
-last_commit() {  # prints the count of commits in the trace and the time of the last, in ms
+commit_times() {  # prints the times of the commits of the first surface in the trace, in ms
   awk -F'[][]' 'match($0, /-> wl_surface@[0-9]+\.commit\(\)/) {
       surface = substr($0, RSTART, RLENGTH); if (first == "") first = surface
-      if (surface == first) { count++; time = $2 } }
-    END { printf "%d %s\n", count, time }' "$scratch/saver.err"
+      if (surface == first) print $2 }' "$scratch/saver.err"
 }
 start_wayland_saver WAYLAND_DEBUG=1 /s
 expect_scene_on rate.png "/s on Wayland before its frames are counted"
-read -r first_count first_time < <(last_commit)
+shown=$(commit_times | wc -l)
 sleep 5
-read -r last_count last_time < <(last_commit)
-expect_frame_rate "full screen on Wayland" "$((last_count - first_count))" \
-  "$(awk -v a="$first_time" -v b="$last_time" 'BEGIN { printf "%.3f", (b - a) / 1000 }')"
+expect_frame_rate "full screen on Wayland" < <(commit_times | tail -n +"$shown")
 stop_saver
 
 # Pointer moves: 4 pixels leave it running, one more ends it.

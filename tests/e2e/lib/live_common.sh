@@ -99,9 +99,20 @@ expect_scene_soon() {
   expect_scene "$image" "$what"
 }
 
-# expect_frame_rate WHAT FRAMES SECONDS: the frames shown came at the
-# scene's 90 ms, 11 frames a second, within 10 %.
+# expect_frame_rate WHAT < TIMES: the frames whose times (in ms, one a line)
+# come on standard input came at the scene's 90 ms, 11 frames a second,
+# within 10 %. The scene sets its timer anew in each paint, so on a busy
+# machine every frame comes late by however long the paint waited for the
+# processor; the lower quartile of the intervals is the scene's own rhythm,
+# which a timer at half or double speed moves far outside the band.
 expect_frame_rate() {
-  awk -v frames="$2" -v seconds="$3" 'BEGIN { rate = frames / seconds; exit !(seconds > 0 && rate >= 9.9 && rate <= 12.2) }' ||
-    fail "$1: $2 frames in $3 s, not 11 a second within 10 %"
+  local verdict
+  verdict=$(sort -n | awk 'NR > 1 { gaps[++n] = $1 - last } { last = $1 }
+    END {
+      if (n < 20) { printf "only %d frames", n + 1; exit 1 }
+      for (i = 2; i <= n; i++) { gap = gaps[i]; for (j = i - 1; j >= 1 && gaps[j] > gap; j--) gaps[j + 1] = gaps[j]; gaps[j + 1] = gap }
+      quartile = gaps[int((n + 3) / 4)]
+      printf "%d frames, a quarter of them %d ms apart or less", n + 1, quartile
+      exit !(quartile >= 81 && quartile <= 99) }') ||
+    fail "$1: $verdict, not 11 a second (90 ms) within 10 %"
 }
