@@ -59,8 +59,13 @@ DISPLAY=$leak_display "$tazuneko" --window --comments --background random >"$wor
 live_pid=$!
 stop_at_exit "$live_pid"
 # LeakSanitizer cannot run under a debugger: the counters are read in a second run.
+# SIGTERM starts the saver's end watchdog, a real-time timer whose SIGALRM ends
+# the program outright if the ordinary end takes too long; stopped at the
+# breakpoints on a busy machine it would, before the counters are read, so
+# the debugger keeps that signal from the saver.
 ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" DISPLAY=$gdb_display gdb -batch -nx \
-  -ex 'handle SIGTERM nostop noprint pass' -ex 'break releaseGlyphSet' -ex run \
+  -ex 'handle SIGTERM nostop noprint pass' -ex 'handle SIGALRM nostop noprint nopass' \
+  -ex 'break releaseGlyphSet' -ex run \
   -ex "printf \"before %ld\\n\", '(anonymous namespace)::counters'.bitmapsDeleted" \
   -ex finish \
   -ex "printf \"after %ld %ld %ld %ld %ld %ld\\n\", '(anonymous namespace)::counters'.bitmapsCreated, '(anonymous namespace)::counters'.bitmapsDeleted, '(anonymous namespace)::counters'.surfacesCreated, '(anonymous namespace)::counters'.surfacesDeleted, '(anonymous namespace)::counters'.brushesCreated, '(anonymous namespace)::counters'.brushesDeleted" \
