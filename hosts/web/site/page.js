@@ -13,7 +13,7 @@ const tazunekoPage = (() => {
   // A text pixel is drawn where the browser covers at least half of it:
   // the captions have no grey edges, as in the program.
   const kInkCoverage = 128;
-  // How long the window's size must stay still before the scene restarts.
+  // How long the window's size must stay still before the scene takes it.
   const kResizeSettleMs = 200;
   // The settings panel's pixels per dialog unit.
   const kDialogUnit = 1.75;
@@ -34,7 +34,7 @@ const tazunekoPage = (() => {
   let saverActive = false;
   let saverWanted = query.get("saver") === "1";
   let resizeTimer = 0;
-  let tooLargeShown = false;
+  let noSceneShown = false;
 
   function module() {
     return globalThis.Module;
@@ -48,19 +48,34 @@ const tazunekoPage = (() => {
 
   // ---- The scene's window: canvas, timers, repaints.
 
-  function startLiveScene() {
-    const width = Math.max(1, window.innerWidth);
-    const height = Math.max(1, window.innerHeight);
-    sceneRunning = module()._pageStartScene(width, height, window.devicePixelRatio || 1) !== 0;
+  function canvasSize() {
+    return [Math.max(1, window.innerWidth), Math.max(1, window.innerHeight), window.devicePixelRatio || 1];
+  }
+
+  function fitCanvas(width, height) {
     canvas.style.width = `${width}px`;
     canvas.style.height = `${height}px`;
+  }
+
+  function startLiveScene() {
+    const [width, height, ratio] = canvasSize();
+    sceneRunning = module()._pageStartScene(width, height, ratio) !== 0;
+    fitCanvas(width, height);
     if (!sceneRunning) {
-      notice(`The window is too large for a scene (${width} x ${height}).`);
-      tooLargeShown = true;
-    } else if (tooLargeShown) {
+      notice(`There is not enough memory for a scene of ${width} x ${height}.`);
+      noSceneShown = true;
+    } else if (noSceneShown) {
       notice("");
-      tooLargeShown = false;
+      noSceneShown = false;
     }
+  }
+
+  // A new size keeps the saver that runs, windowed or full screen; its
+  // scene starts anew when the size asks for it.
+  function resizeLiveScene() {
+    const [width, height, ratio] = canvasSize();
+    module()._pageResize(width, height, ratio);
+    fitCanvas(width, height);
   }
 
   // Shows the rectangles `rects` (x, y, width, height each) of the frame
@@ -300,20 +315,22 @@ const tazunekoPage = (() => {
     document.documentElement.requestFullscreen().then(
       () => {
         saverActive = true;
-        module()._pageSaverBegin();
+        const [width, height, ratio] = canvasSize();
+        module()._pageSaverBegin(width, height, ratio);
+        fitCanvas(width, height);
         document.body.classList.add("saver");
       },
       (error) => notice(`Full screen was refused: ${error.message}`));
   }
 
-  // The pointer's slack is counted in the screen's pixels, as on the
-  // native hosts, whatever the page's zoom.
+  // The saver's input goes to the module in the screen's pixels, where
+  // the pointer's slack is counted, whatever the page's zoom.
   function saverInput(kind, event) {
     if (!saverActive) return false;
     const ratio = window.devicePixelRatio || 1;
     const x = Math.round((event.clientX || 0) * ratio);
     const y = Math.round((event.clientY || 0) * ratio);
-    if (module()._pageSaverInputEnds(kind, x, y) !== 0) {
+    if (module()._pageSaverInput(kind, x, y) !== 0) {
       saverActive = false;
       document.exitFullscreen().catch(() => {});
     }
@@ -322,6 +339,9 @@ const tazunekoPage = (() => {
 
   document.addEventListener("fullscreenchange", () => {
     if (document.fullscreenElement) return;
+    // Full screen left by the browser (its own key, another window) ends the
+    // saver as input would.
+    if (saverActive) module()._pageSaverLeave();
     saverActive = false;
     document.body.classList.remove("saver");
   });
@@ -360,7 +380,7 @@ const tazunekoPage = (() => {
   window.addEventListener("resize", () => {
     if (reproducible || !moduleIsReady || !fontIsReady) return;
     clearTimeout(resizeTimer);
-    resizeTimer = setTimeout(startLiveScene, kResizeSettleMs);
+    resizeTimer = setTimeout(resizeLiveScene, kResizeSettleMs);
   });
 
   // ---- The start.
