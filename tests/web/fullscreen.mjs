@@ -1,7 +1,7 @@
 // The page as a screen saver: "f" and the button go full screen with the
 // cursor hidden; then a key, a click, the wheel or a pointer move of more
 // than 4 pixels (|dx| + |dy|) from where the pointer was first seen ends it,
-// and a move of 4 does not. Input arrives as the browser's own input events.
+// and a move of 4 does not. After it the page's scene runs on. Input arrives as the browser's own input events.
 import { check, openTab, pageUrl, withBrowser } from "./browser.mjs";
 
 async function enterFullScreen(tab, how) {
@@ -45,6 +45,31 @@ await withBrowser(async (browser) => {
     await waitForWindowed(tab);
     check(true, `${ending.what} ends full screen`);
   }
+
+  // Once the saver has ended the page goes on showing frames, and full
+  // screen left by the browser itself ends the saver as input would: the
+  // next key is the page's own again.
+  await tab.evaluate(() => {
+    window.framesShown = 0;
+    const showFrame = tazunekoPage.showFrame;
+    tazunekoPage.showFrame = (...args) => {
+      window.framesShown += 1;
+      showFrame(...args);
+    };
+  });
+  await tab.waitForFunction(() => window.framesShown >= 3, { polling: 50, timeout: 30000 });
+  check(true, "frames go on after the saver has ended");
+  await enterFullScreen(tab, "key");
+  await tab.evaluate(() => document.exitFullscreen());
+  await waitForWindowed(tab);
+  const framesBefore = await tab.evaluate(() => window.framesShown);
+  await tab.waitForFunction((before) => window.framesShown >= before + 3, { polling: 50, timeout: 30000 },
+                           framesBefore);
+  check(true, "full screen left by the browser ends the saver, and frames go on");
+  await enterFullScreen(tab, "key");
+  await tab.keyboard.press("a");
+  await waitForWindowed(tab);
+  check(true, "a saver started after the browser left full screen ends on a key");
 
   // With two device pixels to a page pixel the slack is still 4 pixels of
   // the screen: 2 page pixels stay, 3 end it.
