@@ -159,13 +159,12 @@ EMSCRIPTEN_KEEPALIVE void pageResize(int cssWidth, int cssHeight, double deviceP
   if (!live) return;
   // A scene started at the new size reads the settings as a new saver does.
   loadStoredSettings();
-  PointerRule& pointer = live->window.pointer();
-  const bool fullScreen = live->saver.fullScreen();
-  // The canvas moved under the pointer: its slack is measured anew from
-  // the first position after.
-  if (fullScreen) pointerWindowPlaced(pointer);
-  live->window.applyLayouts(pageLayouts(cssWidth, cssHeight, devicePixelRatio));
-  if (fullScreen) {
+  const bool changed = live->window.applyLayouts(pageLayouts(cssWidth, cssHeight, devicePixelRatio));
+  // A full-screen canvas of a new size may lie elsewhere under the pointer:
+  // its slack is measured anew from the first position after.
+  if (changed && live->saver.fullScreen()) {
+    PointerRule& pointer = live->window.pointer();
+    pointerWindowPlaced(pointer);
     pointerWindowAnswered(pointer);
     pointerWindowShown(pointer);
   }
