@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 
+#include "app/command_words.h"
 #include "config/named_colours.h"
 #include "saver/scene_limits.h"
 
@@ -240,6 +241,26 @@ std::string applyWayland(Reading& reading, const std::string&) {
   return applyDisplaySystem(reading, DisplaySystem::Wayland);
 }
 
+// A day at most: the longest timeout every desktop's idle signal takes.
+constexpr int kLongestIdle = 86400;
+
+std::string applyIdle(Reading& reading, const std::string& text) {
+  Invocation& invocation = reading.invocation;
+  if (readCount(text, kLongestIdle, invocation.idleSeconds) && invocation.idleSeconds > 0) return {};
+  return "--idle needs a whole number of seconds from 1 to " + std::to_string(kLongestIdle) + ", got " + quoted(text);
+}
+
+std::string applyLock(Reading& reading, const std::string&) {
+  reading.invocation.lockAfterSaver = true;
+  return {};
+}
+
+std::string applyLockCommand(Reading& reading, const std::string& text) {
+  std::string error;
+  if (splitCommandWords(text, reading.invocation.lockCommand, error)) return {};
+  return "--lock-command needs a command such as \"swaylock\": " + error + " in " + quoted(text);
+}
+
 // ---- The options.
 
 using ModeSet = std::uint32_t;
@@ -248,14 +269,16 @@ constexpr ModeSet modeBit(Mode mode) { return ModeSet{1} << static_cast<int>(mod
 constexpr ModeSet kLiveModes = modeBit(Mode::FullScreen) | modeBit(Mode::Preview) | modeBit(Mode::Root) |
                                modeBit(Mode::WindowId) | modeBit(Mode::Window);
 constexpr ModeSet kHeadlessModes = modeBit(Mode::Render) | modeBit(Mode::Gallery) | modeBit(Mode::Record);
-// The modes that run the scene, and so read the settings.
-constexpr ModeSet kSceneModes = kLiveModes | modeBit(Mode::Render) | modeBit(Mode::Record);
+// The modes that run the scene, and so read the settings; the idle watcher
+// hands these options and the next ones on to the saver it starts.
+constexpr ModeSet kSceneModes = kLiveModes | modeBit(Mode::Render) | modeBit(Mode::Record) | modeBit(Mode::Idle);
 // The modes that draw the scene at some scale.
-constexpr ModeSet kScaledModes = kLiveModes | kHeadlessModes;
+constexpr ModeSet kScaledModes = kLiveModes | kHeadlessModes | modeBit(Mode::Idle);
 // The modes that can run on either window system: those that make their own
 // window. The others draw into a window that X11 names.
-constexpr ModeSet kOwnWindowModes = modeBit(Mode::FullScreen) | modeBit(Mode::Window) | modeBit(Mode::Configure);
-constexpr ModeSet kX11Modes = kLiveModes | modeBit(Mode::Configure);
+constexpr ModeSet kOwnWindowModes =
+    modeBit(Mode::FullScreen) | modeBit(Mode::Window) | modeBit(Mode::Configure) | modeBit(Mode::Idle);
+constexpr ModeSet kX11Modes = kLiveModes | modeBit(Mode::Configure) | modeBit(Mode::Idle);
 constexpr ModeSet kRenderModes = modeBit(Mode::Render) | modeBit(Mode::Record);
 
 // How an option is written. Long: "--name" or "-name". Switch: "-X" or "/X"
@@ -306,6 +329,8 @@ constexpr OptionRule kOptions[] = {
      "write every picture as DIR/emoji-NN.png and DIR/gallery.png"},
     {"record", Spelling::Long, Value::Next, Mode::Record, 0, applyRecord, "FILE.gif",
      "record the saver as an animated GIF"},
+    {"idle", Spelling::Long, Value::Next, Mode::Idle, 0, applyIdle, "SECONDS",
+     "run /s after SECONDS without input, again after each idle period, never while the session is locked"},
     {"h", Spelling::Letter, Value::None, Mode::Help, 0, applyNothing, nullptr, "show this text"},
     {"help", Spelling::Long, Value::None, Mode::Help, 0, applyNothing, nullptr, nullptr},
     {"version", Spelling::Long, Value::None, Mode::Version, 0, applyNothing, nullptr, "show the version"},
@@ -334,6 +359,10 @@ constexpr OptionRule kOptions[] = {
      "screen pixels to a pixel of the scene (live: auto, else 1)"},
     {"x11", Spelling::Long, Value::None, kModifier, kX11Modes, applyX11, nullptr, "use X11"},
     {"wayland", Spelling::Long, Value::None, kModifier, kOwnWindowModes, applyWayland, nullptr, "use Wayland"},
+    {"lock", Spelling::Long, Value::None, kModifier, modeBit(Mode::Idle), applyLock, nullptr,
+     "lock the session through logind when the saver ends"},
+    {"lock-command", Spelling::Long, Value::Next, kModifier, modeBit(Mode::Idle), applyLockCommand, "COMMAND",
+     "run COMMAND (its words, without a shell) to lock the session when the saver ends"},
 };
 
 // How --help and the messages write an option, without its value.

@@ -22,6 +22,7 @@ enum class Mode {
   Render,      // --render N: frames headless
   Gallery,     // --gallery DIR: every picture as an image
   Record,      // --record FILE.gif: an animated recording
+  Idle,        // --idle SECONDS: run /s after that long without input
   Help,
   Version,
   Error,       // `error` says what is wrong
@@ -60,6 +61,12 @@ struct Invocation {
   int scale = 0;
   // --x11 or --wayland.
   DisplaySystem displaySystem = DisplaySystem::Automatic;
+  // Idle: seconds without input before the saver starts; --lock locks the
+  // session after the saver through logind, --lock-command by running that
+  // command (its words, run without a shell).
+  int idleSeconds = 0;
+  bool lockAfterSaver = false;
+  std::vector<std::string> lockCommand;
   std::string error;
 };
 

@@ -19,6 +19,8 @@
 #include "app/display_choice_probe.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/recording.h"
+#include "hosts/idle_watch/idle_watch.h"
+#include "hosts/idle_watch/saver_arguments.h"
 #include "hosts/qt_dialog/configuration_dialog.h"
 #include "hosts/wayland/wayland_host.h"
 #include "hosts/x11/live_host.h"
@@ -163,6 +165,17 @@ int runConfiguration(const Invocation& invocation) {
   return runX11Configuration(invocation);
 }
 
+IdleWatchOptions idleWatchOptions(const Invocation& invocation, const std::vector<std::string>& arguments) {
+  IdleWatchOptions options;
+  options.seconds = invocation.idleSeconds;
+  options.lockCommand = invocation.lockCommand;
+  options.lockAfter = !options.lockCommand.empty() ? LockAfterSaver::Command
+                      : invocation.lockAfterSaver  ? LockAfterSaver::Logind
+                                                   : LockAfterSaver::Never;
+  options.saverArguments = saverArguments(arguments);
+  return options;
+}
+
 // Runs the mode the command line chose; returns the exit code.
 int runMode(int argc, char** argv, const Invocation& invocation) {
   switch (invocation.mode) {
@@ -183,6 +196,8 @@ int runMode(int argc, char** argv, const Invocation& invocation) {
       return 0;
     case Mode::Configure:
       return runConfiguration(invocation);
+    case Mode::Idle:
+      return runIdleWatch(argc, argv, idleWatchOptions(invocation, {argv + 1, argv + argc}));
     case Mode::FullScreen:
     case Mode::Preview:
     case Mode::Root:
