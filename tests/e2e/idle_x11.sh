@@ -1,0 +1,115 @@
+#!/bin/bash
+# The idle watcher on an X server of its own (Xvfb, the MIT-SCREEN-SAVER
+# extension's idle time) with a session bus of its own: --idle 2 shows the
+# scene after two idle seconds, a key ends the saver and the watcher waits
+# for the next idle period; an inhibitor on the bus holds it off; GNOME's
+# and KDE's lock screens keep it away and end it when they lock; the
+# watcher leaves no saver behind however it ends; one watcher runs per
+# session; and a running XScreenSaver daemon is left to run the saver.
+set -u
+. "$(dirname "$0")/lib/live_common.sh"
+. "$(dirname "$0")/lib/idle_common.sh"
+start_xvfb 640x480
+start_session_bus
+
+# start_watcher ARGS...: sets watcher_pid; stderr in $scratch/watcher.err.
+start_watcher() {
+  "$TAZUNEKO" --idle 2 "$@" 2>"$scratch/watcher.err" &
+  watcher_pid=$!
+  stop_at_exit "$watcher_pid"
+}
+
+expect_scene_after_idle() {  # what
+  wait_until 20 has_child "$watcher_pid" || { fail "$1: no saver started"; return; }
+  expect_scene_soon "$scratch/scene.png" "$1" -window root
+}
+
+# A key ends the saver; the watcher stays and shows it again after the
+# next two idle seconds.
+end_saver_by_key() {  # what
+  local saver
+  saver=$(children_of "$watcher_pid")
+  xdotool key a
+  wait_until 10 process_ended "$saver" || fail "$1: the saver does not end on a key"
+}
+
+start_watcher
+expect_scene_after_idle "--idle 2"
+grep -q 'told by MIT-SCREEN-SAVER' "$scratch/watcher.err" || fail "the watcher did not name its idle source"
+
+# One watcher per session.
+"$TAZUNEKO" --idle 2 2>"$scratch/second.err"
+expect_equal "the second watcher's exit code" 1 $?
+grep -q "an idle watcher already runs in this session (PID $watcher_pid)" "$scratch/second.err" ||
+  fail "the second watcher says: $(cat "$scratch/second.err")"
+
+end_saver_by_key "the first saver"
+kill -0 "$watcher_pid" 2>/dev/null || fail "the watcher ended with its saver"
+expect_scene_after_idle "the saver after the next idle period"
+
+# A program that asks org.freedesktop.ScreenSaver to hold idle off (the
+# watcher serves it where no desktop does) keeps the saver away until it
+# lets go, or leaves the bus, while the user is still away.
+"$system_python" "$session_service" hold-inhibit >"$scratch/holder.out" 2>&1 &
+holder_pid=$!
+stop_at_exit "$holder_pid"
+wait_until 20 grep -q holding "$scratch/holder.out" || fail "the inhibitor was not taken: $(cat "$scratch/holder.out")"
+end_saver_by_key "the saver before the inhibitor"
+expect_no_saver_for 5 "$watcher_pid" "an inhibitor is held"
+kill "$holder_pid"
+wait "$holder_pid" 2>/dev/null
+wait_until 10 has_child "$watcher_pid" || fail "no saver once the inhibitor was let go"
+
+# SIGTERM ends the watcher and its saver with it.
+saver=$(children_of "$watcher_pid")
+kill "$watcher_pid"
+wait_for_exit "$watcher_pid" 10 || fail "the watcher does not end on SIGTERM"
+expect_equal "the watcher's exit code after SIGTERM" 0 "${exit_code:-}"
+process_ended "$saver" || fail "SIGTERM to the watcher left its saver running"
+
+# The lock screens of GNOME and KDE as the test desktop serves them: no
+# saver while locked, and a lock that begins while it shows ends it.
+start_desktop -- --gnome --kde
+for screen in gnome kde; do
+  start_watcher
+  desktop_call -- SetLocked true
+  expect_no_saver_for 5 "$watcher_pid" "$screen: the session is locked"
+  desktop_call -- SetLocked false
+  xdotool key a
+  expect_scene_after_idle "$screen: the saver after unlocking"
+  saver=$(children_of "$watcher_pid")
+  desktop_call -- SetLocked true
+  wait_until 10 process_ended "$saver" || fail "$screen: the saver still runs under the lock screen"
+  desktop_call -- SetLocked false
+  # SIGKILL leaves the watcher no time to end anything: the saver ends with
+  # it all the same.
+  xdotool key a
+  wait_until 20 has_child "$watcher_pid" || fail "$screen: no saver before SIGKILL"
+  saver=$(children_of "$watcher_pid")
+  kill -KILL "$watcher_pid"
+  wait "$watcher_pid" 2>/dev/null
+  wait_until 10 process_ended "$saver" || fail "$screen: the saver outlived the killed watcher"
+  # Only one of the two lock screens is served at a time from here on.
+  kill "$desktop_pid"
+  wait "$desktop_pid" 2>/dev/null
+  start_desktop -- --kde
+done
+kill "$desktop_pid"
+wait "$desktop_pid" 2>/dev/null
+
+# Where XScreenSaver runs, it runs the savers; the watcher says so.
+if command -v xscreensaver >/dev/null; then
+  mkdir -p "$scratch/home"
+  printf 'lock: False\nsplash: False\nmode: off\n' >"$scratch/home/.xscreensaver"
+  HOME="$scratch/home" xscreensaver --no-splash >"$scratch/xscreensaver.log" 2>&1 &
+  xscreensaver_pid=$!
+  stop_at_exit "$xscreensaver_pid"
+  wait_until 20 xscreensaver-command -time || fail "the XScreenSaver daemon did not start"
+  "$TAZUNEKO" --idle 2 2>"$scratch/refused.err"
+  expect_equal "the watcher's exit code beside XScreenSaver" 1 $?
+  expect_equal "the watcher's word beside XScreenSaver" \
+    "tazuneko: XScreenSaver is running: add Tazuneko to its programs instead" "$(cat "$scratch/refused.err")"
+  kill "$xscreensaver_pid"
+  wait "$xscreensaver_pid" 2>/dev/null
+fi
+finish

@@ -1,0 +1,72 @@
+# shellcheck shell=bash
+# Shared pieces of the idle watcher's end-to-end tests: a session bus of the
+# test's own, the test desktop's bus services (session_service.py), and the
+# saver the watcher runs as its child. Needs common.sh and a scratch folder.
+session_service="$(dirname "${BASH_SOURCE[0]}")/session_service.py"
+# The bus bindings are Debian's, for Debian's own Python.
+system_python=/usr/bin/python3
+"$system_python" -c 'import dbus, gi' 2>/dev/null || skip "python3-dbus and python3-gi are needed for the test desktop"
+command -v dbus-daemon >/dev/null || skip "dbus-daemon is not installed"
+
+# The system bus of the machine is not the test's: its logind knows nothing
+# of the test's session.
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$scratch/no-system-bus"
+
+# start_session_bus [RUN-AS...]: a session bus of the test's own on a socket
+# in the scratch folder; sets DBUS_SESSION_BUS_ADDRESS and bus_pid.
+start_session_bus() {
+  "$@" dbus-daemon --session --nofork --nopidfile --address="unix:path=$scratch/bus" \
+    --print-address=1 >"$scratch/bus.address" 2>"$scratch/bus.log" &
+  bus_pid=$!
+  stop_at_exit "$bus_pid"
+  wait_until 20 test -s "$scratch/bus.address" || { cat "$scratch/bus.log" >&2; exit 1; }
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/bus"
+}
+
+# start_desktop [RUN-AS...] -- SERVICE-OPTION...: the test desktop's
+# services; sets desktop_pid.
+start_desktop() {
+  local run_as=()
+  while [ "$1" != -- ]; do
+    run_as+=("$1")
+    shift
+  done
+  shift
+  "${run_as[@]}" "$system_python" "$session_service" serve "$@" >"$scratch/desktop.out" 2>&1 &
+  desktop_pid=$!
+  stop_at_exit "$desktop_pid"
+  wait_until 20 grep -q ready "$scratch/desktop.out" || { cat "$scratch/desktop.out" >&2; exit 1; }
+}
+
+# desktop_call [RUN-AS...] -- METHOD BOOLEAN: SetLocked or SetInhibited.
+desktop_call() {
+  local run_as=()
+  while [ "$1" != -- ]; do
+    run_as+=("$1")
+    shift
+  done
+  "${run_as[@]}" dbus-send --session --print-reply --dest=org.tazuneko.TestDesktop / \
+    "org.tazuneko.TestDesktop.$2" "boolean:$3" >/dev/null
+}
+
+# The PIDs of the watcher's children, the saver among them.
+children_of() {  # pid
+  cat /proc/"$1"/task/*/children 2>/dev/null
+}
+
+has_child() { [ -n "$(children_of "$1")" ]; }
+has_no_child() { [ -z "$(children_of "$1")" ]; }
+
+# expect_no_saver_for SECONDS WATCHER WHAT: the watcher starts no saver in
+# that time. A check that something does not happen can only look for a
+# while: SECONDS is a few idle periods.
+expect_no_saver_for() {
+  local deadline=$((SECONDS + $1))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    if has_child "$2"; then
+      fail "$3: a saver started"
+      return
+    fi
+    sleep 0.2
+  done
+}

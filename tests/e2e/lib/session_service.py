@@ -1,0 +1,140 @@
+#!/usr/bin/python3
+"""The desktop's side of the session bus for the idle watcher's tests.
+
+Usage: session_service.py serve [--gnome] [--kde] [--session-manager]
+       session_service.py hold-inhibit
+
+serve: takes the names asked for and serves them as the desktops define
+them: GNOME's lock screen org.gnome.ScreenSaver (GetActive, ActiveChanged
+at /org/gnome/ScreenSaver), KDE's org.freedesktop.ScreenSaver (the same at
+/ScreenSaver), and GNOME's session manager org.gnome.SessionManager
+(IsInhibited with the idle flag 8, InhibitorAdded, InhibitorRemoved). The
+test drives them through org.tazuneko.TestDesktop at /: SetLocked(b) and
+SetInhibited(b). Prints "ready" once every name is taken.
+
+hold-inhibit: asks org.freedesktop.ScreenSaver to inhibit idle, prints
+"holding COOKIE", and holds it until it is ended.
+"""
+import sys
+
+import dbus
+import dbus.service
+from dbus.mainloop.glib import DBusGMainLoop
+from gi.repository import GLib
+
+IDLE_FLAG = 8
+
+
+class LockScreen(dbus.service.Object):
+    def __init__(self, bus, path, interface):
+        super().__init__(bus, path)
+        self.active = False
+        self.interface = interface
+
+    def set_active(self, active):
+        self.active = active
+        self.ActiveChanged(active)
+
+
+def lock_screen_class(interface):
+    class Screen(LockScreen):
+        @dbus.service.method(interface, out_signature='b')
+        def GetActive(self):
+            return self.active
+
+        @dbus.service.signal(interface, signature='b')
+        def ActiveChanged(self, active):
+            pass
+
+    return Screen
+
+
+class SessionManager(dbus.service.Object):
+    interface = 'org.gnome.SessionManager'
+
+    def __init__(self, bus):
+        super().__init__(bus, '/org/gnome/SessionManager')
+        self.inhibited = False
+
+    @dbus.service.method(interface, in_signature='u', out_signature='b')
+    def IsInhibited(self, flags):
+        return bool(flags & IDLE_FLAG) and self.inhibited
+
+    @dbus.service.signal(interface, signature='o')
+    def InhibitorAdded(self, path):
+        pass
+
+    @dbus.service.signal(interface, signature='o')
+    def InhibitorRemoved(self, path):
+        pass
+
+    def set_inhibited(self, inhibited):
+        self.inhibited = inhibited
+        path = dbus.ObjectPath('/org/gnome/SessionManager/Inhibitor1')
+        (self.InhibitorAdded if inhibited else self.InhibitorRemoved)(path)
+
+
+class Control(dbus.service.Object):
+    interface = 'org.tazuneko.TestDesktop'
+
+    def __init__(self, bus, screens, manager):
+        super().__init__(bus, '/')
+        self.screens = screens
+        self.manager = manager
+
+    @dbus.service.method(interface, in_signature='b')
+    def SetLocked(self, locked):
+        for screen in self.screens:
+            screen.set_active(bool(locked))
+
+    @dbus.service.method(interface, in_signature='b')
+    def SetInhibited(self, inhibited):
+        if self.manager is not None:
+            self.manager.set_inhibited(bool(inhibited))
+
+
+def serve(options):
+    bus = dbus.SessionBus()
+    names = [dbus.service.BusName('org.tazuneko.TestDesktop', bus)]
+    screens = []
+    if '--gnome' in options:
+        names.append(dbus.service.BusName('org.gnome.ScreenSaver', bus))
+        screens.append(lock_screen_class('org.gnome.ScreenSaver')(bus, '/org/gnome/ScreenSaver',
+                                                                  'org.gnome.ScreenSaver'))
+    if '--kde' in options:
+        names.append(dbus.service.BusName('org.freedesktop.ScreenSaver', bus))
+        screens.append(lock_screen_class('org.freedesktop.ScreenSaver')(bus, '/ScreenSaver',
+                                                                        'org.freedesktop.ScreenSaver'))
+    manager = None
+    if '--session-manager' in options:
+        names.append(dbus.service.BusName('org.gnome.SessionManager', bus))
+        manager = SessionManager(bus)
+    control = Control(bus, screens, manager)
+    print('ready', flush=True)
+    GLib.MainLoop().run()
+    del names, control
+
+
+def hold_inhibit():
+    bus = dbus.SessionBus()
+    screen_saver = bus.get_object('org.freedesktop.ScreenSaver', '/ScreenSaver')
+    cookie = screen_saver.Inhibit('tazuneko-test', 'a test holds idle off',
+                                  dbus_interface='org.freedesktop.ScreenSaver')
+    print(f'holding {cookie}', flush=True)
+    GLib.MainLoop().run()
+
+
+def main(arguments):
+    DBusGMainLoop(set_as_default=True)
+    if arguments[:1] == ['serve']:
+        serve(arguments[1:])
+    elif arguments[:1] == ['hold-inhibit']:
+        hold_inhibit()
+    else:
+        print(__doc__, file=sys.stderr)
+        return 2
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
