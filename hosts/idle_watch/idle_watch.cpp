@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include <QCoreApplication>
@@ -73,6 +74,12 @@ int takeSessionLock(std::string& error) {
     // The lock holds without the PID in it.
   }
   return fd;
+}
+
+std::string ownProgram() {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string("/proc/self/exe") : path.string();
 }
 
 struct Child {
@@ -150,6 +157,9 @@ class Watcher {
   void watchChild(Child& child, void (Watcher::*ended)());
 
   const IdleWatchOptions& options_;
+  // The program itself, whatever name it was started by: the saver is this
+  // very program, and carries its name in the process list.
+  std::string program_ = ownProgram();
   IdleWatchState state_;
   std::unique_ptr<SessionWatch> session_;
   std::unique_ptr<IdleSignal> idle_;
@@ -206,8 +216,7 @@ void Watcher::watchChild(Child& child, void (Watcher::*ended)()) {
 void Watcher::startSaver() {
   std::vector<std::string> words{"tazuneko"};
   words.insert(words.end(), options_.saverArguments.begin(), options_.saverArguments.end());
-  // The program itself, whatever name it was started by.
-  if (!startChild(saver_, "/proc/self/exe", words, true, false) || saver_.pidfd < 0) {
+  if (!startChild(saver_, program_, words, true, false) || saver_.pidfd < 0) {
     std::fprintf(stderr, "tazuneko: cannot start the saver: %s\n", std::strerror(errno));
     if (saver_.pid > 0) {
       kill(saver_.pid, SIGTERM);

@@ -20,7 +20,7 @@ start_watcher() {
 }
 
 expect_scene_after_idle() {  # what
-  wait_until 20 has_child "$watcher_pid" || { fail "$1: no saver started"; return; }
+  wait_until 20 has_saver "$watcher_pid" || { fail "$1: no saver started"; return; }
   expect_scene_soon "$scratch/scene.png" "$1" -window root
 }
 
@@ -28,7 +28,7 @@ expect_scene_after_idle() {  # what
 # next two idle seconds.
 end_saver_by_key() {  # what
   local saver
-  saver=$(children_of "$watcher_pid")
+  saver=$(saver_of "$watcher_pid")
   xdotool key a
   wait_until 10 process_ended "$saver" || fail "$1: the saver does not end on a key"
 }
@@ -58,10 +58,10 @@ end_saver_by_key "the saver before the inhibitor"
 expect_no_saver_for 5 "$watcher_pid" "an inhibitor is held"
 kill "$holder_pid"
 wait "$holder_pid" 2>/dev/null
-wait_until 10 has_child "$watcher_pid" || fail "no saver once the inhibitor was let go"
+wait_until 10 has_saver "$watcher_pid" || fail "no saver once the inhibitor was let go"
 
 # SIGTERM ends the watcher and its saver with it.
-saver=$(children_of "$watcher_pid")
+saver=$(saver_of "$watcher_pid")
 kill "$watcher_pid"
 wait_for_exit "$watcher_pid" 10 || fail "the watcher does not end on SIGTERM"
 expect_equal "the watcher's exit code after SIGTERM" 0 "${exit_code:-}"
@@ -77,15 +77,15 @@ for screen in gnome kde; do
   desktop_call -- SetLocked false
   xdotool key a
   expect_scene_after_idle "$screen: the saver after unlocking"
-  saver=$(children_of "$watcher_pid")
+  saver=$(saver_of "$watcher_pid")
   desktop_call -- SetLocked true
   wait_until 10 process_ended "$saver" || fail "$screen: the saver still runs under the lock screen"
   desktop_call -- SetLocked false
   # SIGKILL leaves the watcher no time to end anything: the saver ends with
   # it all the same.
   xdotool key a
-  wait_until 20 has_child "$watcher_pid" || fail "$screen: no saver before SIGKILL"
-  saver=$(children_of "$watcher_pid")
+  wait_until 20 has_saver "$watcher_pid" || fail "$screen: no saver before SIGKILL"
+  saver=$(saver_of "$watcher_pid")
   kill -KILL "$watcher_pid"
   wait "$watcher_pid" 2>/dev/null
   wait_until 10 process_ended "$saver" || fail "$screen: the saver outlived the killed watcher"

@@ -49,13 +49,20 @@ desktop_call() {
     "org.tazuneko.TestDesktop.$2" "boolean:$3" >/dev/null
 }
 
-# The PIDs of the watcher's children, the saver among them.
-children_of() {  # pid
-  cat /proc/"$1"/task/*/children 2>/dev/null
+# saver_of WATCHER: the PID of the saver the watcher runs, if any: its
+# child named tazuneko (a lock command is a child too).
+saver_of() {
+  local child
+  for child in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
+    if [ "$(cat "/proc/$child/comm" 2>/dev/null)" = tazuneko ]; then
+      echo "$child"
+      return 0
+    fi
+  done
+  return 1
 }
 
-has_child() { [ -n "$(children_of "$1")" ]; }
-has_no_child() { [ -z "$(children_of "$1")" ]; }
+has_saver() { saver_of "$1" >/dev/null; }
 
 # expect_no_saver_for SECONDS WATCHER WHAT: the watcher starts no saver in
 # that time. A check that something does not happen can only look for a
@@ -63,7 +70,7 @@ has_no_child() { [ -z "$(children_of "$1")" ]; }
 expect_no_saver_for() {
   local deadline=$((SECONDS + $1))
   while [ "$SECONDS" -lt "$deadline" ]; do
-    if has_child "$2"; then
+    if has_saver "$2"; then
       fail "$3: a saver started"
       return
     fi

@@ -33,12 +33,13 @@ unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
 
 # user_command: sets user_command to the words that run a command as the
 # user, in a clean environment with no X display; the compositor's sockets
-# are named once they are known. A command started in the background with
+# and the test's buses are named once they are known. A command started in the background with
 # them keeps its PID through the execs, so $! is the command's own.
 user_command() {
   user_command=("${run_as[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR"
     XDG_CONFIG_HOME="$XDG_CONFIG_HOME" ${WAYLAND_DISPLAY:+WAYLAND_DISPLAY=$WAYLAND_DISPLAY}
-    ${SWAYSOCK:+SWAYSOCK=$SWAYSOCK})
+    ${SWAYSOCK:+SWAYSOCK=$SWAYSOCK} ${DBUS_SESSION_BUS_ADDRESS:+DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS}
+    ${DBUS_SYSTEM_BUS_ADDRESS:+DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SYSTEM_BUS_ADDRESS})
 }
 
 as_user() {  # command...: in the foreground
