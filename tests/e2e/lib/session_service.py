@@ -3,6 +3,7 @@
 
 Usage: session_service.py serve [--gnome] [--kde] [--session-manager]
        session_service.py hold-inhibit
+       session_service.py remote-keys FIFO
 
 serve: takes the names asked for and serves them as the desktops define
 them: GNOME's lock screen org.gnome.ScreenSaver (GetActive, ActiveChanged
@@ -14,6 +15,11 @@ SetInhibited(b). Prints "ready" once every name is taken.
 
 hold-inhibit: asks org.freedesktop.ScreenSaver to inhibit idle, prints
 "holding COOKIE", and holds it until it is ended.
+
+remote-keys: opens a remote-desktop session of GNOME's mutter
+(org.gnome.Mutter.RemoteDesktop), prints "ready", and for every line
+written to FIFO presses and releases the key A and prints "done", until the
+FIFO is closed.
 """
 import sys
 
@@ -124,12 +130,33 @@ def hold_inhibit():
     GLib.MainLoop().run()
 
 
+KEY_A = 30  # the evdev code of the key A
+
+
+def remote_keys(fifo):
+    bus = dbus.SessionBus()
+    desktop = bus.get_object('org.gnome.Mutter.RemoteDesktop', '/org/gnome/Mutter/RemoteDesktop')
+    path = desktop.CreateSession(dbus_interface='org.gnome.Mutter.RemoteDesktop')
+    session = dbus.Interface(bus.get_object('org.gnome.Mutter.RemoteDesktop', path),
+                             'org.gnome.Mutter.RemoteDesktop.Session')
+    session.Start()
+    print('ready', flush=True)
+    with open(fifo, encoding='utf-8') as lines:
+        for _ in lines:
+            session.NotifyKeyboardKeycode(KEY_A, True)
+            session.NotifyKeyboardKeycode(KEY_A, False)
+            print('done', flush=True)
+    session.Stop()
+
+
 def main(arguments):
     DBusGMainLoop(set_as_default=True)
     if arguments[:1] == ['serve']:
         serve(arguments[1:])
     elif arguments[:1] == ['hold-inhibit']:
         hold_inhibit()
+    elif arguments[:1] == ['remote-keys'] and len(arguments) == 2:
+        remote_keys(arguments[1])
     else:
         print(__doc__, file=sys.stderr)
         return 2
