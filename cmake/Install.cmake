@@ -55,6 +55,10 @@ install(CODE "
 install(FILES ${CMAKE_SOURCE_DIR}/resources/xscreensaver/tazuneko.xml DESTINATION share/xscreensaver/config)
 install(FILES ${man_page} DESTINATION share/man/man6)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/tazuneko.desktop DESTINATION share/applications)
+# The idle watcher as a user service of the graphical session, shipped
+# disabled: installing the package changes nobody's screen until they turn
+# it on with systemctl --user enable --now tazuneko-idle.service.
+install(FILES ${CMAKE_SOURCE_DIR}/resources/systemd/tazuneko-idle.service DESTINATION lib/systemd/user)
 install(DIRECTORY ${icon_folder}/ DESTINATION share/icons/hicolor)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/debian/copyright ${changelog} DESTINATION share/doc/tazuneko)
 
@@ -66,7 +70,10 @@ set(CPACK_PACKAGE_DESCRIPTION "225 small glyph tiles race clockwise around the e
 together into one of 33 Japanese text-art emoji pictures, show the picture's
 name and a joke comment, then burst back to the border run. Runs as a hack
 of XScreenSaver, as a saver of xsecurelock and natively on Wayland
-compositors, with a settings dialog and a help document.")
+compositors, with a settings dialog and a help document. On desktops that
+run no screen saver of their own (GNOME, KDE Plasma, sway, window managers
+on X11) a user service, off until turned on, starts it after idle time and
+never while the screen is locked.")
 # The licence: MIT, which Debian's copyright file calls Expat.
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CONTACT "Tazuneko developers <devel@tazuneko.invalid>")

@@ -89,6 +89,16 @@ grep -qx 'Exec=tazuneko /c' "$desktop" || fail "$desktop does not open the setti
 for key in Name GenericName Comment; do
   grep -q "^$key\[ja\]=." "$desktop" || fail "$desktop has no $key[ja]"
 done
+# Its action shows the saver at once, without a terminal.
+sed -n '/^\[Desktop Action try\]/,$p' "$desktop" >"$work/try-action"
+for line in 'Name=Try Tazuneko' 'Name[ja]=Tazuneko を試す' 'Exec=tazuneko /s'; do
+  grep -qxF "$line" "$work/try-action" || fail "the desktop entry's action has no line $line"
+done
+# The idle watcher's user service is shipped and left off.
+unit=/usr/lib/systemd/user/tazuneko-idle.service
+grep -qx 'ExecStart=/usr/bin/tazuneko --idle 300' "$unit" 2>/dev/null || fail "$unit does not run tazuneko --idle 300"
+grep -qx 'WantedBy=graphical-session.target' "$unit" || fail "$unit is not bound to graphical-session.target"
+[[ -z $(find /etc/systemd/user -name tazuneko-idle.service 2>/dev/null) ]] || fail "$unit was enabled on install"
 for size in 16 32 48 64 128 256; do
   icon=/usr/share/icons/hicolor/${size}x${size}/apps/tazuneko.png
   [[ $(identify -format '%m %wx%h' "$icon" 2>/dev/null) == "PNG ${size}x${size}" ]] ||

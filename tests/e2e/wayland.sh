@@ -213,7 +213,9 @@ stop_saver
 # session is idle, and the key that ends it brings up swaylock at once, here
 # in a green that nothing else shows.
 user_command
-"${user_command[@]}" swayidle -w timeout 1 "$scratch/tazuneko /s; swaylock -f -c 00ff00" >"$scratch/swayidle.log" 2>&1 &
+"${user_command[@]}" swayidle -w timeout 1 \
+  "pgrep -xu \"\$(id -u)\" swaylock >/dev/null || { $scratch/tazuneko /s; swaylock -f -c 00ff00; }" \
+  >"$scratch/swayidle.log" 2>&1 &
 idle_pid=$!
 stop_at_exit "$idle_pid"
 expect_scene_on idle.png "the saver that swayidle starts"
