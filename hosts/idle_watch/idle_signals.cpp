@@ -139,7 +139,9 @@ constexpr int kBusTimeoutMs = 5000;
 class MutterIdle : public IdleSignal {
  public:
   explicit MutterIdle(IdleSignalCallbacks callbacks)
-      : callbacks_(std::move(callbacks)), fired_([this](const QDBusMessage& message) { watchFired(message); }) {}
+      : callbacks_(std::move(callbacks)),
+        fired_([this](const QDBusMessage& message) { watchFired(message); }),
+        busLost_([this](const QDBusMessage&) { callbacks_.gone("the session bus went away"); }) {}
   ~MutterIdle() override;
   const char* name() const override { return "org.gnome.Mutter.IdleMonitor"; }
 
@@ -152,6 +154,7 @@ class MutterIdle : public IdleSignal {
 
   IdleSignalCallbacks callbacks_;
   BusSignalReceiver fired_;
+  BusSignalReceiver busLost_;
   std::unique_ptr<QDBusServiceWatcher> monitorWatch_;
   uint idleWatch_ = 0;
   uint activeWatch_ = 0;
@@ -175,6 +178,9 @@ bool MutterIdle::start(int seconds) {
   monitorWatch_ = std::make_unique<QDBusServiceWatcher>(kMutterService, bus, QDBusServiceWatcher::WatchForUnregistration);
   QObject::connect(monitorWatch_.get(), &QDBusServiceWatcher::serviceUnregistered,
                    [this] { callbacks_.gone("GNOME's idle monitor went away"); });
+  // The bus library's own word that the session bus closed the connection.
+  bus.connect(QString(), "/org/freedesktop/DBus/Local", "org.freedesktop.DBus.Local", "Disconnected", &busLost_,
+              SLOT(receive(QDBusMessage)));
   return true;
 }
 

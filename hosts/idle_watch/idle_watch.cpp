@@ -177,6 +177,7 @@ bool Watcher::start() {
   const IdleSignalCallbacks callbacks{
       [this](bool idle) { handle(idle ? IdleEvent::IdleBegan : IdleEvent::IdleEnded); },
       [this](const std::string& what) {
+        if (quitting_) return;
         std::fprintf(stderr, "tazuneko: %s; the idle watcher ends\n", what.c_str());
         quit(0);
       },

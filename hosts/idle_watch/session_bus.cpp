@@ -119,8 +119,12 @@ SessionWatch::SessionWatch(SessionCallbacks callbacks)
 
     // Where no desktop serves org.freedesktop.ScreenSaver, the watcher
     // does, for the inhibitors; where one does, its lock screen is read.
+    // Not beside GNOME's session manager: programs that find no such
+    // service ask the session manager instead, which also holds off GNOME's
+    // own blanking.
     auto service = std::make_unique<InhibitService>([this](bool on) { setInhibit(serviceInhibited_, on); });
-    if (bus.registerService(kScreenSaver)) {
+    const bool gnomeSession = bus.interface()->isServiceRegistered(kSessionManager).value();
+    if (!gnomeSession && bus.registerService(kScreenSaver)) {
       for (const char* path : {"/ScreenSaver", "/org/freedesktop/ScreenSaver"}) {
         bus.registerObject(path, service.get(), QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals);
       }
