@@ -23,13 +23,17 @@ IdleActions stopIfRunning(IdleWatchState& state) {
   return actions;
 }
 
+// The lock command, when there is one and it does not run already.
+void runLockCommand(IdleWatchState& state, LockAfterSaver lockAfter, IdleActions& actions) {
+  if (lockAfter != LockAfterSaver::Command || state.lockerRunning) return;
+  state.lockerRunning = true;
+  actions.runLocker = true;
+}
+
 IdleActions lockNow(IdleWatchState& state, LockAfterSaver lockAfter) {
   IdleActions actions;
-  if (lockAfter == LockAfterSaver::Logind) actions.lockSession = true;
-  if (lockAfter == LockAfterSaver::Command && !state.lockerRunning) {
-    state.lockerRunning = true;
-    actions.runLocker = true;
-  }
+  actions.lockSession = lockAfter == LockAfterSaver::Logind;
+  runLockCommand(state, lockAfter, actions);
   return actions;
 }
 
@@ -59,10 +63,7 @@ IdleActions stepIdleWatch(IdleWatchState& state, IdleEvent event, LockAfterSaver
       // Only the lock command answers a lock request here; a desktop with a
       // lock screen of its own reports it through LockBegan.
       IdleActions actions = stopIfRunning(state);
-      if (lockAfter == LockAfterSaver::Command && !state.lockerRunning) {
-        state.lockerRunning = true;
-        actions.runLocker = true;
-      }
+      runLockCommand(state, lockAfter, actions);
       return actions;
     }
     case IdleEvent::InhibitBegan:

@@ -7,7 +7,8 @@
 # GNOME's session manager holds it off; GNOME's lock screen keeps it away
 # and ends it; the watcher ends with mutter and leaves no saver behind.
 # Headless mutter has no screenshot to read back: the saver is seen here as
-# the watcher's child that runs until input ends it.
+# the watcher's child that mutter gives the keyboard, and that runs until
+# input ends it.
 set -u
 . "$(dirname "$0")/lib/live_common.sh"
 . "$(dirname "$0")/lib/idle_common.sh"
@@ -47,45 +48,57 @@ press_key() {
 press_key
 
 start_desktop -- --gnome --session-manager
-"$TAZUNEKO" --idle 2 2>"$scratch/watcher.err" &
+# The saver inherits the protocol log of libwayland, which says when mutter
+# gives it the keyboard: a key pressed before that would reach no saver.
+WAYLAND_DEBUG=client "$TAZUNEKO" --idle 2 2>"$scratch/watcher.err" &
 watcher_pid=$!
 stop_at_exit "$watcher_pid"
+savers=0
+keyboard_entries() { grep -c 'wl_keyboard@[0-9]*\.enter(' "$scratch/watcher.err"; }
+saver_has_keyboard() { [ "$(keyboard_entries)" -ge "$savers" ]; }
+# expect_saver WHAT: a saver starts and mutter gives it the keyboard; sets
+# saver.
+expect_saver() {
+  saver=
+  wait_until 20 has_saver "$watcher_pid" || { fail "$1: no saver started"; return; }
+  saver=$(saver_of "$watcher_pid")
+  savers=$((savers + 1))
+  wait_until 20 saver_has_keyboard || fail "$1: the saver never got the keyboard"
+}
+expect_saver_ends_on_key() {  # what
+  press_key
+  wait_until 10 process_ended "$saver" || fail "$1: the key did not end the saver"
+}
 
 # The saver starts after two idle seconds and runs until the key.
-wait_until 20 has_saver "$watcher_pid" || fail "--idle 2 on mutter: no saver started"
+expect_saver "--idle 2 on mutter"
 grep -q 'told by org.gnome.Mutter.IdleMonitor' "$scratch/watcher.err" ||
-  fail "the watcher did not use mutter's idle monitor: $(cat "$scratch/watcher.err")"
-saver=$(saver_of "$watcher_pid")
-sleep 1
-kill -0 "$saver" 2>/dev/null || fail "the saver did not keep running on mutter"
-press_key
-wait_until 10 process_ended "$saver" || fail "the key did not end the saver"
-wait_until 20 has_saver "$watcher_pid" || fail "no saver after the next idle period"
+  fail "the watcher did not use mutter's idle monitor: $(grep -v '^\[' "$scratch/watcher.err")"
+expect_saver_ends_on_key "the first saver"
+expect_saver "the saver after the next idle period"
 
 # GNOME's session manager holds idle off while an inhibitor asks for it,
 # and the saver starts when it lets go while the user is still away.
-desktop_call -- SetInhibited true
-press_key
+desktop_call SetInhibited true
+expect_saver_ends_on_key "the saver before the inhibitor"
 expect_no_saver_for 5 "$watcher_pid" "an idle inhibitor is held"
-desktop_call -- SetInhibited false
-wait_until 10 has_saver "$watcher_pid" || fail "no saver once the inhibitor let go"
+desktop_call SetInhibited false
+expect_saver "once the inhibitor let go"
 
 # GNOME's lock screen: a lock ends the saver, and no saver starts under it.
-saver=$(saver_of "$watcher_pid")
-desktop_call -- SetLocked true
+desktop_call SetLocked true
 wait_until 10 process_ended "$saver" || fail "the saver still runs under the lock screen"
 press_key
 expect_no_saver_for 5 "$watcher_pid" "the session is locked"
-desktop_call -- SetLocked false
+desktop_call SetLocked false
 press_key
-wait_until 20 has_saver "$watcher_pid" || fail "no saver after unlocking"
+expect_saver "after unlocking"
 
 # mutter going away ends the watcher, and the saver with it.
-saver=$(saver_of "$watcher_pid")
 kill "$mutter_pid"
 wait "$mutter_pid" 2>/dev/null
 wait_for_exit "$watcher_pid" 10 || fail "the watcher outlived mutter"
 wait_until 10 process_ended "$saver" || fail "the saver outlived mutter and its watcher"
-[ -z "$(grep -v -e 'starting the saver' -e 'went away' "$scratch/watcher.err")" ] ||
-  fail "the watcher reported: $(cat "$scratch/watcher.err")"
+[ -z "$(grep -v -e '^\[' -e 'starting the saver' -e 'went away' "$scratch/watcher.err")" ] ||
+  fail "the watcher reported: $(grep -v '^\[' "$scratch/watcher.err")"
 finish

@@ -67,9 +67,9 @@ wait_until 10 process_ended "$saver" || fail "SIGTERM to the watcher left its sa
 # A session that GNOME's lock screen reports locked gets no saver.
 start_desktop "${user_command[@]}" -- --gnome
 start_watcher
-desktop_call "${user_command[@]}" -- SetLocked true
+desktop_call SetLocked true
 expect_no_saver_for 5 "$watcher_pid" "the session is locked"
-desktop_call "${user_command[@]}" -- SetLocked false
+desktop_call SetLocked false
 press_key
 expect_scene_after_idle "the saver after unlocking"
 

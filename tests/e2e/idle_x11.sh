@@ -72,15 +72,15 @@ process_ended "$saver" || fail "SIGTERM to the watcher left its saver running"
 start_desktop -- --gnome --kde
 for screen in gnome kde; do
   start_watcher
-  desktop_call -- SetLocked true
+  desktop_call SetLocked true
   expect_no_saver_for 5 "$watcher_pid" "$screen: the session is locked"
-  desktop_call -- SetLocked false
+  desktop_call SetLocked false
   xdotool key a
   expect_scene_after_idle "$screen: the saver after unlocking"
   saver=$(saver_of "$watcher_pid")
-  desktop_call -- SetLocked true
+  desktop_call SetLocked true
   wait_until 10 process_ended "$saver" || fail "$screen: the saver still runs under the lock screen"
-  desktop_call -- SetLocked false
+  desktop_call SetLocked false
   # SIGKILL leaves the watcher no time to end anything: the saver ends with
   # it all the same.
   xdotool key a

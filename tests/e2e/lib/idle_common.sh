@@ -24,29 +24,26 @@ start_session_bus() {
 }
 
 # start_desktop [RUN-AS...] -- SERVICE-OPTION...: the test desktop's
-# services; sets desktop_pid.
+# services, run through RUN-AS (such as the words that run a command as
+# another user); sets desktop_pid. desktop_call goes the same way.
+desktop_run_as=()
 start_desktop() {
-  local run_as=()
+  desktop_run_as=()
   while [ "$1" != -- ]; do
-    run_as+=("$1")
+    desktop_run_as+=("$1")
     shift
   done
   shift
-  "${run_as[@]}" "$system_python" "$session_service" serve "$@" >"$scratch/desktop.out" 2>&1 &
+  "${desktop_run_as[@]}" "$system_python" "$session_service" serve "$@" >"$scratch/desktop.out" 2>&1 &
   desktop_pid=$!
   stop_at_exit "$desktop_pid"
   wait_until 20 grep -q ready "$scratch/desktop.out" || { cat "$scratch/desktop.out" >&2; exit 1; }
 }
 
-# desktop_call [RUN-AS...] -- METHOD BOOLEAN: SetLocked or SetInhibited.
+# desktop_call METHOD BOOLEAN: SetLocked or SetInhibited.
 desktop_call() {
-  local run_as=()
-  while [ "$1" != -- ]; do
-    run_as+=("$1")
-    shift
-  done
-  "${run_as[@]}" dbus-send --session --print-reply --dest=org.tazuneko.TestDesktop / \
-    "org.tazuneko.TestDesktop.$2" "boolean:$3" >/dev/null
+  "${desktop_run_as[@]}" dbus-send --session --print-reply --dest=org.tazuneko.TestDesktop / \
+    "org.tazuneko.TestDesktop.$1" "boolean:$2" >/dev/null
 }
 
 # saver_of WATCHER: the PID of the saver the watcher runs, if any: its
