@@ -4,8 +4,9 @@
 # scene after two idle seconds, a key ends the saver and the watcher waits
 # for the next idle period; an inhibitor on the bus holds it off; GNOME's
 # and KDE's lock screens keep it away and end it when they lock; the
-# watcher leaves no saver behind however it ends; one watcher runs per
-# session; and a running XScreenSaver daemon is left to run the saver.
+# watcher leaves no saver behind however it ends, and a saver that fails
+# does not take it down; one watcher runs per session; and a running
+# XScreenSaver daemon is left to run the saver.
 set -u
 . "$(dirname "$0")/lib/live_common.sh"
 . "$(dirname "$0")/lib/idle_common.sh"
@@ -66,6 +67,19 @@ kill "$watcher_pid"
 wait_for_exit "$watcher_pid" 10 || fail "the watcher does not end on SIGTERM"
 expect_equal "the watcher's exit code after SIGTERM" 0 "${exit_code:-}"
 process_ended "$saver" || fail "SIGTERM to the watcher left its saver running"
+
+# A saver that fails (here: told to use Wayland, where there is none) is
+# reported once, is not started over and over in the same idle period, and
+# leaves the watcher running.
+start_watcher --wayland
+saver_failures() { grep -c 'the saver ended with exit code 1' "$scratch/watcher.err"; }
+saver_failed() { [ "$(saver_failures)" -ge 1 ]; }
+wait_until 20 saver_failed || fail "the failing saver was not reported: $(cat "$scratch/watcher.err")"
+expect_no_saver_for 4 "$watcher_pid" "the idle period whose saver failed"
+expect_equal "reports of the failing saver in one idle period" 1 "$(saver_failures)"
+kill -0 "$watcher_pid" 2>/dev/null || fail "a failing saver took the watcher down"
+kill "$watcher_pid"
+wait_for_exit "$watcher_pid" 10 || fail "the watcher does not end on SIGTERM"
 
 # The lock screens of GNOME and KDE as the test desktop serves them: no
 # saver while locked, and a lock that begins while it shows ends it.
