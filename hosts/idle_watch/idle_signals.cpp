@@ -20,6 +20,7 @@
 
 #include "ext-idle-notify-protocol.h"
 #include "hosts/idle_watch/bus_signal.h"
+#include "hosts/idle_watch/session_bus.h"
 #include "kde-idle-protocol.h"
 
 namespace {
@@ -169,6 +170,7 @@ uint MutterIdle::addWatch(const char* method, const QVariantList& arguments) {
 }
 
 bool MutterIdle::start(int seconds) {
+  if (!sessionBusAnswers()) return false;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected() || !bus.interface()->isServiceRegistered(kMutterService).value()) return false;
   // The signal is connected first, so that no firing is missed.

@@ -1,5 +1,7 @@
 #include "hosts/idle_watch/session_bus.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <vector>
 
 #include <QDBusConnection>
@@ -10,6 +12,7 @@
 #include <QDBusVariant>
 
 #include "hosts/idle_watch/bus_signal.h"
+#include "hosts/system_sleep/bus_probe.h"
 
 namespace {
 
@@ -44,7 +47,28 @@ bool firstBool(const QDBusMessage& message) {
   return !message.arguments().isEmpty() && message.arguments().front().toBool();
 }
 
+constexpr std::chrono::milliseconds kBusAnswerLimit{2000};
+
+// The session bus's address: $DBUS_SESSION_BUS_ADDRESS, else the bus of the
+// user's runtime folder, where Qt looks too.
+std::string sessionBusAddress() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && *address != '\0') return address;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime != nullptr ? std::string("unix:path=") + runtime + "/bus" : std::string();
+}
+
 }  // namespace
+
+bool sessionBusAnswers() {
+  static const bool answers = busAnswers(sessionBusAddress(), kBusAnswerLimit, -1);
+  return answers;
+}
+
+bool systemBusAnswers() {
+  static const bool answers = busAnswers(systemBusAddress(), kBusAnswerLimit, -1);
+  return answers;
+}
 
 InhibitService::InhibitService(std::function<void(bool)> inhibitChanged)
     : inhibitChanged_(std::move(inhibitChanged)) {}
@@ -96,7 +120,7 @@ struct SessionWatch::Parts {
 
 SessionWatch::SessionWatch(SessionCallbacks callbacks)
     : callbacks_(std::move(callbacks)), parts_(std::make_unique<Parts>()) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
+  QDBusConnection bus = sessionBusAnswers() ? QDBusConnection::sessionBus() : QDBusConnection(QString());
   if (bus.isConnected()) {
     auto receiver = [this](std::function<void(const QDBusMessage&)> handler) {
       parts_->receivers.push_back(std::make_unique<BusSignalReceiver>(std::move(handler)));
@@ -183,6 +207,7 @@ void SessionWatch::readGnomeInhibitors() {
 // in one, else the one logind picks for the user ("auto"), as for a watcher
 // started by the user's service manager.
 void SessionWatch::watchLogind() {
+  if (!systemBusAnswers()) return;
   QDBusConnection bus = QDBusConnection::systemBus();
   if (!bus.isConnected()) return;
   const QVariant path = callForValue(bus, kLogin, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",

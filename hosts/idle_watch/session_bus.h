@@ -15,6 +15,13 @@
 #include <QObject>
 #include <QString>
 
+// Whether the session bus, and the system bus, answer within a short time
+// limit, asked once: a bus that accepts and never answers would hold the
+// watcher's first call for ever. Without an answer the watcher goes on
+// without that bus.
+bool sessionBusAnswers();
+bool systemBusAnswers();
+
 struct SessionCallbacks {
   std::function<void(bool locked)> lockChanged;
   std::function<void()> lockRequested;

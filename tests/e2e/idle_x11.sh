@@ -5,8 +5,8 @@
 # for the next idle period; an inhibitor on the bus holds it off; GNOME's
 # and KDE's lock screens keep it away and end it when they lock; the
 # watcher leaves no saver behind however it ends, and a saver that fails
-# does not take it down; one watcher runs per session; and a running
-# XScreenSaver daemon is left to run the saver.
+# does not take it down; hung buses do not stop it; one watcher runs per
+# session; and a running XScreenSaver daemon is left to run the saver.
 set -u
 . "$(dirname "$0")/lib/live_common.sh"
 . "$(dirname "$0")/lib/idle_common.sh"
@@ -110,6 +110,18 @@ for screen in gnome kde; do
 done
 kill "$desktop_pid"
 wait "$desktop_pid" 2>/dev/null
+
+# Buses that accept and never answer hold the watcher back for a moment
+# only: it runs on without them.
+"$system_python" "$session_service" silent "$scratch/silent_bus" >"$scratch/silent.out" 2>&1 &
+stop_at_exit $!
+wait_until 10 grep -q ready "$scratch/silent.out" || fail "the silent bus did not start"
+DBUS_SESSION_BUS_ADDRESS=unix:path=$scratch/silent_bus DBUS_SYSTEM_BUS_ADDRESS=unix:path=$scratch/silent_bus \
+  start_watcher
+xdotool key a
+expect_scene_after_idle "the saver over hung buses"
+kill "$watcher_pid"
+wait_for_exit "$watcher_pid" 10 || fail "the watcher over hung buses does not end on SIGTERM"
 
 # Where XScreenSaver runs, it runs the savers; the watcher says so.
 if command -v xscreensaver >/dev/null; then

@@ -4,6 +4,7 @@
 Usage: session_service.py serve [--gnome] [--kde] [--session-manager]
        session_service.py hold-inhibit
        session_service.py remote-keys FIFO
+       session_service.py silent SOCKET
 
 serve: takes the names asked for and serves them as the desktops define
 them: GNOME's lock screen org.gnome.ScreenSaver (GetActive, ActiveChanged
@@ -20,7 +21,11 @@ remote-keys: opens a remote-desktop session of GNOME's mutter
 (org.gnome.Mutter.RemoteDesktop), prints "ready", and for every line
 written to FIFO presses and releases the key A and prints "done", until the
 FIFO is closed.
+
+silent: a hung bus: listens on SOCKET, prints "ready", and accepts every
+connection and never answers it.
 """
+import socket
 import sys
 
 import dbus
@@ -149,9 +154,22 @@ def remote_keys(fifo):
     session.Stop()
 
 
+def silent(path):
+    server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    server.bind(path)
+    server.listen(8)
+    print('ready', flush=True)
+    held = []
+    while True:
+        connection, _ = server.accept()
+        held.append(connection)
+
+
 def main(arguments):
     DBusGMainLoop(set_as_default=True)
-    if arguments[:1] == ['serve']:
+    if arguments[:1] == ['silent'] and len(arguments) == 2:
+        silent(arguments[1])
+    elif arguments[:1] == ['serve']:
         serve(arguments[1:])
     elif arguments[:1] == ['hold-inhibit']:
         hold_inhibit()
