@@ -24,7 +24,8 @@ expect_scene_after_idle() {  # what
 
 start_watcher() {  # arguments...
   user_command
-  "${user_command[@]}" "$scratch/tazuneko" --idle 2 "$@" 2>"$scratch/watcher.err" &
+  : >"$scratch/watcher.err"
+  "${user_command[@]}" "$scratch/tazuneko" --idle 2 "$@" 2>>"$scratch/watcher.err" &
   watcher_pid=$!
   stop_at_exit "$watcher_pid"
 }

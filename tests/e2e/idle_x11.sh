@@ -15,7 +15,8 @@ start_session_bus
 
 # start_watcher ARGS...: sets watcher_pid; stderr in $scratch/watcher.err.
 start_watcher() {
-  "$TAZUNEKO" --idle 2 "$@" 2>"$scratch/watcher.err" &
+  : >"$scratch/watcher.err"
+  "$TAZUNEKO" --idle 2 "$@" 2>>"$scratch/watcher.err" &
   watcher_pid=$!
   stop_at_exit "$watcher_pid"
 }

@@ -34,7 +34,10 @@ start_desktop() {
     shift
   done
   shift
-  "${desktop_run_as[@]}" "$system_python" "$session_service" serve "$@" >"$scratch/desktop.out" 2>&1 &
+  # Emptied here, not by the redirection, which the background child makes
+  # only when it runs: the wait below must not read the last desktop's word.
+  : >"$scratch/desktop.out"
+  "${desktop_run_as[@]}" "$system_python" "$session_service" serve "$@" >>"$scratch/desktop.out" 2>&1 &
   desktop_pid=$!
   stop_at_exit "$desktop_pid"
   wait_until 20 grep -q ready "$scratch/desktop.out" || { cat "$scratch/desktop.out" >&2; exit 1; }
