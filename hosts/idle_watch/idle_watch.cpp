@@ -117,7 +117,7 @@ bool startChild(Child& child, const std::string& program, const std::vector<std:
     } else {
       execv(program.c_str(), argv.data());
     }
-    if (write(STDERR_FILENO, failure.data(), failure.size()) < 0) _exit(127);
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, failure.data(), failure.size());
     _exit(127);
   }
   child.pid = pid;
