@@ -20,6 +20,8 @@ void postQuitMessage(Window* window, int exitCode) { window->host->postQuitMessa
 
 std::int64_t clockTime(Window* window) { return window->host->clockSeconds(); }
 
+SceneVariation sceneVariation(Window* window) { return window->host->sceneVariation(); }
+
 LResult DefScreenSaverProc(Window* window, Message message, WParam wParam, LParam lParam) {
   return window->host->defaultProc(window, message, wParam, lParam);
 }

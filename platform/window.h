@@ -14,6 +14,16 @@ struct Window;
 // Indices for getSystemMetrics.
 enum class SystemMetric { ScreenWidth, ScreenHeight };
 
+// What sets the scene of one monitor apart from the scenes of the others,
+// so that monitors of the same size do not show the same frames in step:
+// a number added to the clock's seconds when the generator is seeded, and
+// how many pictures further on the order of pictures in turn starts. Both
+// are 0 for the first monitor, and so for the only one.
+struct SceneVariation {
+  std::uint32_t seedOffset = 0;
+  std::int32_t firstInOrder = 0;
+};
+
 class WindowHost {
  public:
   virtual ~WindowHost() = default;
@@ -32,6 +42,7 @@ class WindowHost {
   virtual void postQuitMessage(int exitCode) = 0;
   // The calendar time in whole seconds, as the scene's clock.
   virtual std::int64_t clockSeconds() = 0;
+  virtual SceneVariation sceneVariation() { return {}; }
   // The framework's default handling of a saver window message, including
   // the rules that end the saver.
   virtual LResult defaultProc(Window* window, Message message, WParam wParam, LParam lParam) = 0;
@@ -54,4 +65,5 @@ void killTimer(Window* window, unsigned id);
 void invalidateRect(Window* window, bool erase);
 void postQuitMessage(Window* window, int exitCode);
 std::int64_t clockTime(Window* window);
+SceneVariation sceneVariation(Window* window);
 LResult DefScreenSaverProc(Window* window, Message message, WParam wParam, LParam lParam);

@@ -40,7 +40,7 @@ void createScene(Window* window, SaverScene& scene) {
   scene.currentColour = stored;
   scene.targetColour = stored;
   scene.randomColour = isRandomBackground(stored);
-  scene.nextInOrder = 0;
+  scene.nextInOrder = sceneVariation(window).firstInOrder % kEmojiCount;
   scene.currentEmoji = -1;
   scene.phase = ShowPhase::Gathering;
   scene.holdFrames = 0;
@@ -71,7 +71,7 @@ void createPictureScene(SaverScene& scene, const ResourceModule* module) {
 }
 
 void paintFrame(Window* window, SaverScene& scene) {
-  crtSrand(scene.random, static_cast<std::uint32_t>(clockTime(window)));
+  crtSrand(scene.random, static_cast<std::uint32_t>(clockTime(window)) + sceneVariation(window).seedOffset);
   Frame frame = beginFrame(window, scene);
   setTimer(window, kFrameTimer, kFramePeriodMs);
   paintBackground(scene, frame);

@@ -48,7 +48,7 @@ bool LiveWindow::applyLayouts(const std::vector<SceneLayout>& layouts) {
   scenes_ = std::move(next);
   for (std::size_t index = 0; index < layouts.size(); ++index) {
     if (!scenes_[index]) {
-      scenes_[index] = std::make_unique<LiveScene>(*this, layouts[index]);
+      scenes_[index] = std::make_unique<LiveScene>(*this, layouts[index], firstMonitor_ + index);
       scenes_[index]->start();
     }
   }
@@ -77,8 +77,8 @@ void LiveWindow::exposed() {
   for (auto& scene : scenes_) scene->exposed();
 }
 
-LiveScene::LiveScene(LiveWindow& window, const SceneLayout& layout)
-    : owner_(window), saver_(window.saver()), layout_(layout) {
+LiveScene::LiveScene(LiveWindow& window, const SceneLayout& layout, std::size_t monitor)
+    : owner_(window), saver_(window.saver()), layout_(layout), monitor_(monitor) {
   window_.host = this;
   if (layout_.scale > 1) logicalFrame_.reset(createBitmap(layout_.sceneWidth, layout_.sceneHeight));
   port_ = owner_.makePort_(*this);
@@ -167,6 +167,20 @@ void LiveScene::endPaint(Surface* paintSurface) {
 }
 
 std::int64_t LiveScene::clockSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// The first monitor's scene runs as the only one would. Each other one
+// draws from a stream of its own, offset by its place on the screen, so
+// that a run stays reproducible for a given clock, and in turn mode starts
+// eleven pictures further on than the one before it.
+SceneVariation LiveScene::sceneVariation() {
+  if (monitor_ == 0) return {};
+  const auto x = static_cast<std::uint32_t>(layout_.rect.x);
+  const auto y = static_cast<std::uint32_t>(layout_.rect.y);
+  SceneVariation variation;
+  variation.seedOffset = (x * 2654435761u) ^ (y * 40503u) ^ static_cast<std::uint32_t>(monitor_ * 97u);
+  variation.firstInOrder = static_cast<std::int32_t>(monitor_ * 11);
+  return variation;
+}
 
 LResult LiveScene::defaultProc(Window*, Message message, WParam wParam, LParam lParam) {
   return saver_.defaultProc(owner_.pointer(), message, wParam, lParam);

@@ -105,7 +105,10 @@ class LiveWindow {
  public:
   using PortMaker = std::function<std::unique_ptr<ScenePort>(LiveScene& scene)>;
 
-  LiveWindow(LiveSaver& saver, PortMaker makePort) : saver_(saver), makePort_(std::move(makePort)) {}
+  // `firstMonitor` counts the monitor of the window's first scene among the
+  // saver's monitors, where each monitor has a window of its own.
+  LiveWindow(LiveSaver& saver, PortMaker makePort, std::size_t firstMonitor = 0)
+      : saver_(saver), makePort_(std::move(makePort)), firstMonitor_(firstMonitor) {}
   ~LiveWindow();
   LiveWindow(const LiveWindow&) = delete;
   LiveWindow& operator=(const LiveWindow&) = delete;
@@ -131,6 +134,7 @@ class LiveWindow {
   friend class LiveScene;
   LiveSaver& saver_;
   PortMaker makePort_;
+  std::size_t firstMonitor_;
   std::vector<std::unique_ptr<LiveScene>> scenes_;
   PointerRule pointer_;
 };
@@ -140,7 +144,8 @@ class LiveWindow {
 // enlarged into the buffer only where it changed.
 class LiveScene final : public WindowHost {
  public:
-  LiveScene(LiveWindow& window, const SceneLayout& layout);
+  // `monitor` counts the saver's monitors from 0, the first one's.
+  LiveScene(LiveWindow& window, const SceneLayout& layout, std::size_t monitor = 0);
   LiveScene(const LiveScene&) = delete;
   LiveScene& operator=(const LiveScene&) = delete;
 
@@ -167,12 +172,14 @@ class LiveScene final : public WindowHost {
   void invalidate(bool erase) override { port_->invalidate(erase); }
   void postQuitMessage(int exitCode) override { saver_.sceneQuit(exitCode); }
   std::int64_t clockSeconds() override;
+  SceneVariation sceneVariation() override;
   LResult defaultProc(Window* window, Message message, WParam wParam, LParam lParam) override;
 
  private:
   LiveWindow& owner_;
   LiveSaver& saver_;
   SceneLayout layout_;
+  std::size_t monitor_;
   Window window_;
   Surface paintSurface_;
   BitmapHandle logicalFrame_;

@@ -221,6 +221,8 @@ void releaseLayerShell(zwlr_layer_shell_v1* layerShell) {
 // The connection, its globals and input, and the surfaces of one run.
 class Session {
  public:
+  // A number for the next surface's monitor, never given twice.
+  std::size_t takeMonitorNumber() { return monitorsNumbered_++; }
   Session(wl_display* display, WaylandTargetKind kind, int requestedScale, WindowProc procedure)
       : display_(display),
         kind_(kind),
@@ -292,6 +294,7 @@ class Session {
   OwnedProxy<zwlr_layer_shell_v1, releaseLayerShell> layerShell_;
   std::vector<std::unique_ptr<Output>> outputs_;
   std::vector<std::unique_ptr<SaverSurface>> surfaces_;
+  std::size_t monitorsNumbered_ = 0;
   std::vector<std::unique_ptr<SaverSurface>> dropped_;
   bool started_ = false;
 
@@ -375,7 +378,11 @@ SaverSurface::SaverSurface(Session& session, const Output* output)
     : session_(session),
       output_(output),
       buffers_(session.shm()),
-      window_(session.saver(), [this](LiveScene& scene) { return std::make_unique<WaylandScenePort>(scene, *this); }) {
+      // Each output's surface is one monitor, counted in the order the
+      // surfaces are made.
+      window_(
+          session.saver(), [this](LiveScene& scene) { return std::make_unique<WaylandScenePort>(scene, *this); },
+          session.takeMonitorNumber()) {
   surface_.reset(wl_compositor_create_surface(session.compositor()));
   wl_surface_add_listener(surface_.get(), &kSurfaceListener, this);
   if (session.fullScreen() && session.layerShell() != nullptr) {

@@ -156,6 +156,27 @@ TEST_F(LiveCore, EnlargesOnlyWhatChangedAndFillsTheMarginWithThePaintsBackground
   EXPECT_EQ(port.presented.back(), (std::vector<PixelRect>{{0, 0, 7, 5}}));
 }
 
+// The first monitor's scene runs as the only one would; the others each
+// draw from a stream of their own and start the pictures in turn elsewhere,
+// also where each monitor has a window of its own.
+TEST_F(LiveCore, GivesEveryMonitorButTheFirstAStreamAndAStartOfItsOwn) {
+  const SceneLayout kFar{{11, 0, 4, 4}, 1, 4, 4};
+  ASSERT_TRUE(window.applyLayouts({kLeft, kRight, kFar}));
+  std::vector<SceneVariation> variations;
+  for (const auto& scene : window.scenes()) variations.push_back(scene->sceneVariation());
+  EXPECT_EQ(variations[0].seedOffset, 0u);
+  EXPECT_EQ(variations[0].firstInOrder, 0);
+  EXPECT_NE(variations[1].seedOffset, 0u);
+  EXPECT_NE(variations[1].seedOffset, variations[2].seedOffset);
+  EXPECT_NE(variations[1].firstInOrder % 33, 0);
+  EXPECT_NE(variations[1].firstInOrder % 33, variations[2].firstInOrder % 33);
+
+  LiveWindow second{saver, [](LiveScene&) { return std::make_unique<FakePort>(); }, 1};
+  ASSERT_TRUE(second.applyLayouts({kLeft}));
+  EXPECT_NE(second.scenes().front()->sceneVariation().seedOffset, 0u)
+      << "a window of the second monitor draws as the second monitor";
+}
+
 struct PointerCase {
   const char* what;
   bool shown;
