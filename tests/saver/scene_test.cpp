@@ -48,6 +48,26 @@ TEST(SaverCreationTest, TilesStartAtTheSamePlacesOnEveryStart) {
   EXPECT_EQ(saver.scene().random.seed, generatorAfter(1, 675).seed);
 }
 
+// Another monitor's scene starts its pictures in turn further on and seeds
+// its generator further on; the first monitor's runs as before.
+TEST(SaverCreationTest, AMonitorsVariationMovesItsFirstPictureAndItsStream) {
+  SaverWindow first(320, 240, "[Tazuneko]\nDSP=0\n");
+  SaverWindow other(320, 240, "[Tazuneko]\nDSP=0\n");
+  ScreenSaverProc(&other.window, WM_DESTROY, 0, 0);
+  other.host.variation = {12345, 35};
+  ScreenSaverProc(&other.window, WM_CREATE, 0, 0);
+  EXPECT_EQ(first.scene().nextInOrder, 0);
+  EXPECT_EQ(other.scene().nextInOrder, 2) << "35 pictures on, in a round of 33";
+  // The same frame as a first monitor's whose clock stood that much later.
+  SaverWindow later(320, 240, "[Tazuneko]\nDSP=0\n");
+  later.host.clock = 1000 + 12345;
+  first.paint();
+  other.paint();
+  later.paint();
+  EXPECT_EQ(other.scene().random.seed, later.scene().random.seed);
+  EXPECT_NE(other.scene().random.seed, first.scene().random.seed);
+}
+
 TEST(SaverCreationTest, StartValuesOfTheWholeScene) {
   SaverWindow saver(1024, 768);
   const SaverScene& scene = saver.scene();

@@ -29,6 +29,7 @@ class SceneHost final : public WindowHost {
   void invalidate(bool erase) override { invalidations.push_back(erase); }
   void postQuitMessage(int exitCode) override { quitCodes.push_back(exitCode); }
   std::int64_t clockSeconds() override { return clock; }
+  SceneVariation sceneVariation() override { return variation; }
   LResult defaultProc(Window*, Message message, WParam, LParam) override {
     defaultMessages.push_back(message);
     return defaultResult;
@@ -37,6 +38,7 @@ class SceneHost final : public WindowHost {
   Pixel pixel(int x, int y) const { return pixels_->pixels[static_cast<std::size_t>(y) * width_ + x]; }
 
   std::int64_t clock = 1000;
+  SceneVariation variation;
   LResult defaultResult = 77;
   int paintsBegun = 0;
   int paintsEnded = 0;
