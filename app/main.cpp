@@ -17,13 +17,13 @@
 #include "app/command_line.h"
 #include "app/display_choice.h"
 #include "app/display_choice_probe.h"
+#include "hosts/end_signals/end_signals.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/recording.h"
 #include "hosts/qt_dialog/configuration_dialog.h"
 #include "hosts/wayland/wayland_host.h"
 #include "hosts/x11/live_host.h"
 #include "hosts/x11/x11_display.h"
-#include "hosts/qt_live/end_signals.h"
 #include "hosts/qt_text/text_renderer.h"
 #include "platform/frame_scale.h"
 #include "saver/saver.h"
@@ -132,11 +132,6 @@ DisplayChoice displayFor(const Invocation& invocation) {
 }
 
 int runLive(int argc, char** argv, const Invocation& invocation) {
-  // Before anything that can wait on a display server or the system bus.
-  if (!installEndSignals()) {
-    std::fprintf(stderr, "tazuneko: cannot set up signal handling: %s\n", std::strerror(errno));
-    return 1;
-  }
   switch (displayFor(invocation)) {
     case DisplayChoice::None:
       return 1;
@@ -163,8 +158,19 @@ int runConfiguration(const Invocation& invocation) {
   return runX11Configuration(invocation);
 }
 
+bool isLiveMode(Mode mode) {
+  return mode == Mode::FullScreen || mode == Mode::Preview || mode == Mode::Root || mode == Mode::WindowId ||
+         mode == Mode::Window;
+}
+
 // Runs the mode the command line chose; returns the exit code.
 int runMode(int argc, char** argv, const Invocation& invocation) {
+  // Before anything that can wait on a display server or the system bus: a
+  // live saver ends through its event loop, any other mode at once.
+  if (!installEndSignals(isLiveMode(invocation.mode) ? SignalEnding::ThroughEventLoop : SignalEnding::AtOnce)) {
+    std::fprintf(stderr, "tazuneko: cannot set up signal handling: %s\n", std::strerror(errno));
+    return 1;
+  }
   switch (invocation.mode) {
     case Mode::Error:
       std::fprintf(stderr, "tazuneko: %s\n", invocation.error.c_str());
