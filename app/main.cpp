@@ -61,14 +61,14 @@ void dropRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context,
 int runOffscreen(int argc, char** argv, const Invocation& invocation) {
   const OffscreenQt qt(argc, argv);
   // Without a monitor to measure, --scale auto goes by the screen's height.
-  RenderOptions render = invocation.render;
-  render.scale = invocation.scale != 0 ? invocation.scale
-                                       : automaticScale(MonitorDensity{render.width, render.height});
-  if (invocation.mode == Mode::Gallery) return writeGallery(invocation.galleryFolder, render.scale);
+  const RenderOptions& render = invocation.render;
+  SimulatedScreen screen = render.screen;
+  screen.scale = invocation.scale != 0 ? invocation.scale : automaticScale(MonitorDensity{screen.width, screen.height});
+  if (invocation.mode == Mode::Gallery) return writeGallery(invocation.galleryFolder, screen.scale);
   if (invocation.mode == Mode::Record) {
-    return recordGif(invocation.recordPath, invocation.recordSeconds, render, ScreenSaverProc);
+    return recordGif(invocation.recordPath, invocation.recordSeconds, screen, ScreenSaverProc);
   }
-  return runHeadless(render, ScreenSaverProc);
+  return runHeadless(screen, render.frames, render.tracePath, render.framesFolder, render.every, ScreenSaverProc);
 }
 
 // The dialog on Qt's Wayland platform: fixed in size, and with no owner, as
