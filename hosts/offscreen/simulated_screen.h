@@ -55,7 +55,6 @@ class SimulatedScreenHost : public WindowHost {
   std::int64_t clockSeconds() override { return startClock_ + paints_ / simulated_.framesPerSecond; }
   LResult defaultProc(Window*, Message, WParam, LParam) override { return 0; }
 
-  const SimulatedScreen& screen() const { return simulated_; }
   // The screen's pixels, where each paint's copy lands (enlarged when the
   // scale is above 1); null when the host could not make them.
   const Bitmap* pixels() const { return screen_; }
