@@ -167,5 +167,6 @@ int runHeadless(const SimulatedScreen& screen, long frames, const std::string& t
 bool runOffscreenWindow(const SimulatedScreen& screen, long frames, WindowProc procedure,
                         const AfterPaint& afterPaint) {
   OffscreenWindowHost host(screen, startClockOf(screen));
-  return runSimulatedScreen(host, frames, procedure, [&](long frame, Window& window) { return afterPaint(frame, host, window); });
+  return runSimulatedScreen(host, frames, procedure,
+                            [&](long frame, Window& window) { return afterPaint(frame, host, window); });
 }

@@ -13,11 +13,12 @@ namespace {
 std::string describe(const Invocation& invocation) {
   std::ostringstream out;
   const RenderOptions& render = invocation.render;
+  const SimulatedScreen& screen = render.screen;
   const SettingsOverrides& overrides = invocation.overrides;
   out << "mode " << static_cast<int>(invocation.mode) << " owner " << invocation.ownerWindow
       << (invocation.ownerFromActive ? " active" : "") << " target " << invocation.targetWindow << " render "
-      << render.frames << ' ' << render.screen.width << 'x' << render.screen.height << '/' << render.screen.scale << " clock "
-      << (render.screen.clockGiven ? std::to_string(render.screen.clock) : "now") << " fps " << render.screen.framesPerSecond
+      << render.frames << ' ' << screen.width << 'x' << screen.height << '/' << screen.scale << " clock "
+      << (screen.clockGiven ? std::to_string(screen.clock) : "now") << " fps " << screen.framesPerSecond
       << " trace '" << render.tracePath << "' frames '" << render.framesFolder << "' every " << render.every
       << " gallery '" << invocation.galleryFolder << "' record '" << invocation.recordPath << "' "
       << invocation.recordSeconds << " s order " << (overrides.pattern ? std::to_string(*overrides.pattern) : "-")
