@@ -141,24 +141,24 @@ std::string applySize(Reading& reading, const std::string& text) {
     return "--size " + text + " is too large: a scene is at most " + std::to_string(kMaxScenePixels) +
            " pixels (64 Mi)";
   }
-  reading.invocation.render.width = static_cast<int>(width);
-  reading.invocation.render.height = static_cast<int>(height);
+  reading.invocation.render.screen.width = static_cast<int>(width);
+  reading.invocation.render.screen.height = static_cast<int>(height);
   reading.sizeGiven = true;
   return {};
 }
 
 std::string applyClock(Reading& reading, const std::string& text) {
   RenderOptions& render = reading.invocation.render;
-  if (!readCount(text, std::numeric_limits<std::int64_t>::max(), render.clock)) {
+  if (!readCount(text, std::numeric_limits<std::int64_t>::max(), render.screen.clock)) {
     return "--clock needs a time in whole seconds, got " + quoted(text);
   }
-  render.clockGiven = true;
+  render.screen.clockGiven = true;
   return {};
 }
 
 std::string applyFps(Reading& reading, const std::string& text) {
   RenderOptions& render = reading.invocation.render;
-  if (readCount(text, 1000, render.framesPerSecond) && render.framesPerSecond > 0) return {};
+  if (readCount(text, 1000, render.screen.framesPerSecond) && render.screen.framesPerSecond > 0) return {};
   return "--fps needs a whole number of frames per second from 1 to 1000, got " + quoted(text);
 }
 
@@ -570,7 +570,7 @@ std::string readModeOptions(const std::vector<Word>& words, Reading& reading, co
 // The span of the simulated clock a headless run covers, in seconds.
 std::int64_t clockSpan(const Invocation& invocation) {
   if (invocation.mode == Mode::Record) return invocation.recordSeconds;
-  return invocation.render.frames / invocation.render.framesPerSecond;
+  return invocation.render.frames / invocation.render.screen.framesPerSecond;
 }
 
 // The defaults of what was not given, and the checks that need the whole
@@ -582,13 +582,13 @@ std::string fillDefaults(Reading& reading, const std::string& chosen, const char
   }
   if ((modeBit(invocation.mode) & kHeadlessModes) != 0 && !reading.scaleGiven) invocation.scale = 1;
   if (invocation.mode == Mode::Record && !reading.sizeGiven) {
-    invocation.render.width = kRecordWidth;
-    invocation.render.height = kRecordHeight;
+    invocation.render.screen.width = kRecordWidth;
+    invocation.render.screen.height = kRecordHeight;
   }
-  if (invocation.render.clockGiven) {
+  if (invocation.render.screen.clockGiven) {
     constexpr std::int64_t kLatest = std::numeric_limits<std::time_t>::max();
-    if (invocation.render.clock > kLatest - clockSpan(invocation)) {
-      return "--clock " + std::to_string(invocation.render.clock) +
+    if (invocation.render.screen.clock > kLatest - clockSpan(invocation)) {
+      return "--clock " + std::to_string(invocation.render.screen.clock) +
              " is too late: the run would end after the last time this system counts, " + std::to_string(kLatest);
     }
   }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/run_overrides.h"
-#include "hosts/offscreen/render_options.h"
+#include "hosts/offscreen/simulated_screen.h"
 
 enum class Mode {
   Configure,   // the configuration dialog; ownerWindow 0 means no owner
@@ -39,6 +39,16 @@ enum class DisplaySystem { Automatic, X11, Wayland };
 // after "-" or "/", whatever follows it, as the Windows screen saver
 // settings pass it.
 enum class SwitchRule { Linux, Windows };
+
+// What a run without a display computes: the simulated screen, how many
+// frames, and where the frames and their trace go.
+struct RenderOptions {
+  SimulatedScreen screen;
+  long frames = 0;
+  std::string tracePath;
+  std::string framesFolder;
+  int every = 1;
+};
 
 struct Invocation {
   Mode mode = Mode::Configure;

@@ -17,6 +17,7 @@
 #include "app/command_line.h"
 #include "app/display_choice.h"
 #include "app/display_choice_probe.h"
+#include "hosts/end_signals/end_signals.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/recording.h"
 #include "hosts/idle_watch/idle_watch.h"
@@ -25,7 +26,6 @@
 #include "hosts/wayland/wayland_host.h"
 #include "hosts/x11/live_host.h"
 #include "hosts/x11/x11_display.h"
-#include "hosts/qt_live/end_signals.h"
 #include "hosts/qt_text/text_renderer.h"
 #include "platform/frame_scale.h"
 #include "saver/saver.h"
@@ -63,14 +63,14 @@ void dropRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context,
 int runOffscreen(int argc, char** argv, const Invocation& invocation) {
   const OffscreenQt qt(argc, argv);
   // Without a monitor to measure, --scale auto goes by the screen's height.
-  RenderOptions render = invocation.render;
-  render.scale = invocation.scale != 0 ? invocation.scale
-                                       : automaticScale(MonitorDensity{render.width, render.height});
-  if (invocation.mode == Mode::Gallery) return writeGallery(invocation.galleryFolder, render.scale);
+  const RenderOptions& render = invocation.render;
+  SimulatedScreen screen = render.screen;
+  screen.scale = invocation.scale != 0 ? invocation.scale : automaticScale(MonitorDensity{screen.width, screen.height});
+  if (invocation.mode == Mode::Gallery) return writeGallery(invocation.galleryFolder, screen.scale);
   if (invocation.mode == Mode::Record) {
-    return recordGif(invocation.recordPath, invocation.recordSeconds, render, ScreenSaverProc);
+    return recordGif(invocation.recordPath, invocation.recordSeconds, screen, ScreenSaverProc);
   }
-  return runHeadless(render, ScreenSaverProc);
+  return runHeadless(screen, render.frames, render.tracePath, render.framesFolder, render.every, ScreenSaverProc);
 }
 
 // The dialog on Qt's Wayland platform: fixed in size, and with no owner, as
@@ -134,11 +134,6 @@ DisplayChoice displayFor(const Invocation& invocation) {
 }
 
 int runLive(int argc, char** argv, const Invocation& invocation) {
-  // Before anything that can wait on a display server or the system bus.
-  if (!installEndSignals()) {
-    std::fprintf(stderr, "tazuneko: cannot set up signal handling: %s\n", std::strerror(errno));
-    return 1;
-  }
   switch (displayFor(invocation)) {
     case DisplayChoice::None:
       return 1;
@@ -176,8 +171,19 @@ IdleWatchOptions idleWatchOptions(const Invocation& invocation, const std::vecto
   return options;
 }
 
+bool isLiveMode(Mode mode) {
+  return mode == Mode::FullScreen || mode == Mode::Preview || mode == Mode::Root || mode == Mode::WindowId ||
+         mode == Mode::Window;
+}
+
 // Runs the mode the command line chose; returns the exit code.
 int runMode(int argc, char** argv, const Invocation& invocation) {
+  // Before anything that can wait on a display server or the system bus: a
+  // live saver ends through its event loop, any other mode at once.
+  if (!installEndSignals(isLiveMode(invocation.mode) ? SignalEnding::ThroughEventLoop : SignalEnding::AtOnce)) {
+    std::fprintf(stderr, "tazuneko: cannot set up signal handling: %s\n", std::strerror(errno));
+    return 1;
+  }
   switch (invocation.mode) {
     case Mode::Error:
       std::fprintf(stderr, "tazuneko: %s\n", invocation.error.c_str());

@@ -36,7 +36,7 @@ void fillPlusCopy(benchmark::State& state) {
 // replayed from a copy of the scene taken there.
 void saverFrame(benchmark::State& state, bool showing) {
   // One paint a second, so that every frame starts from a new seed.
-  RenderOptions options;
+  SimulatedScreen options;
   options.width = static_cast<int>(state.range(0));
   options.height = static_cast<int>(state.range(1));
   options.scale = static_cast<int>(state.range(2));

@@ -22,6 +22,7 @@ void require(bool condition) {
 
 void checkInvocation(const Invocation& invocation) {
   require(invocation.scale >= 0 && invocation.scale <= 4);
+  const SimulatedScreen& screen = invocation.render.screen;
   switch (invocation.mode) {
     case Mode::Error:
       require(!invocation.error.empty());
@@ -36,17 +37,16 @@ void checkInvocation(const Invocation& invocation) {
     case Mode::Render:
     case Mode::Record:
       require(invocation.render.frames >= 0);
-      require(invocation.render.width > 0 && invocation.render.width <= kMaxSceneSide);
-      require(invocation.render.height > 0 && invocation.render.height <= kMaxSceneSide);
-      require(static_cast<std::int64_t>(invocation.render.width) * invocation.render.height <= kMaxScenePixels);
-      require(invocation.render.framesPerSecond >= 1 && invocation.render.framesPerSecond <= 1000);
+      require(screen.width > 0 && screen.width <= kMaxSceneSide);
+      require(screen.height > 0 && screen.height <= kMaxSceneSide);
+      require(static_cast<std::int64_t>(screen.width) * screen.height <= kMaxScenePixels);
+      require(screen.framesPerSecond >= 1 && screen.framesPerSecond <= 1000);
       require(invocation.render.every >= 1);
       require(invocation.recordSeconds >= 1 && invocation.recordSeconds <= 3600);
-      if (invocation.render.clockGiven) {
-        const std::int64_t span = invocation.mode == Mode::Record
-                                      ? invocation.recordSeconds
-                                      : invocation.render.frames / invocation.render.framesPerSecond;
-        require(invocation.render.clock >= 0 && invocation.render.clock <= std::numeric_limits<std::time_t>::max() - span);
+      if (screen.clockGiven) {
+        const std::int64_t span = invocation.mode == Mode::Record ? invocation.recordSeconds
+                                                                  : invocation.render.frames / screen.framesPerSecond;
+        require(screen.clock >= 0 && screen.clock <= std::numeric_limits<std::time_t>::max() - span);
       }
       break;
     case Mode::Gallery:

@@ -121,33 +121,34 @@ class TraceFile {
 
 }  // namespace
 
-int runHeadless(const RenderOptions& options, WindowProc procedure) {
+int runHeadless(const SimulatedScreen& screen, long frames, const std::string& tracePath,
+                const std::string& framesFolder, int every, WindowProc procedure) {
   std::unique_ptr<TraceFile> trace;
-  if (!options.tracePath.empty()) {
+  if (!tracePath.empty()) {
     trace = std::make_unique<TraceFile>();
-    if (!trace->open(options.tracePath)) {
-      std::fprintf(stderr, "tazuneko: cannot write the trace %s: %s\n", options.tracePath.c_str(),
+    if (!trace->open(tracePath)) {
+      std::fprintf(stderr, "tazuneko: cannot write the trace %s: %s\n", tracePath.c_str(),
                    trace->error().c_str());
       return 1;
     }
   }
   std::string error;
-  if (!options.framesFolder.empty() && !makeFolder(options.framesFolder, error)) {
-    std::fprintf(stderr, "tazuneko: cannot make the frames folder %s: %s\n", options.framesFolder.c_str(),
+  if (!framesFolder.empty() && !makeFolder(framesFolder, error)) {
+    std::fprintf(stderr, "tazuneko: cannot make the frames folder %s: %s\n", framesFolder.c_str(),
                  error.c_str());
     return 1;
   }
   int result = 0;
-  runOffscreenWindow(options, procedure, [&](long frame, const OffscreenWindowHost& host, Window& window) {
+  runOffscreenWindow(screen, frames, procedure, [&](long frame, const OffscreenWindowHost& host, Window& window) {
     if (trace) {
       writeTraceLine(trace->stream(), frame, host.clockOfLastPaint(), *sceneOf(&window));
       if (!trace->healthy()) return false;
     }
-    if (!options.framesFolder.empty() && frame % options.every == 0) {
+    if (!framesFolder.empty() && frame % every == 0) {
       char name[32];
       std::snprintf(name, sizeof name, "/frame-%06ld.png", frame);
-      if (!writePng(*host.pixels(), options.framesFolder + name, 1, error)) {
-        std::fprintf(stderr, "tazuneko: cannot write the frame %s%s: %s\n", options.framesFolder.c_str(), name,
+      if (!writePng(*host.pixels(), framesFolder + name, 1, error)) {
+        std::fprintf(stderr, "tazuneko: cannot write the frame %s%s: %s\n", framesFolder.c_str(), name,
                      error.c_str());
         result = 1;
         return false;
@@ -156,14 +157,16 @@ int runHeadless(const RenderOptions& options, WindowProc procedure) {
     return true;
   });
   if (trace && result == 0 && !trace->finish()) {
-    std::fprintf(stderr, "tazuneko: cannot write the trace %s: %s\n", options.tracePath.c_str(),
+    std::fprintf(stderr, "tazuneko: cannot write the trace %s: %s\n", tracePath.c_str(),
                  trace->error().c_str());
     result = 1;
   }
   return result;
 }
 
-bool runOffscreenWindow(const RenderOptions& options, WindowProc procedure, const AfterPaint& afterPaint) {
-  OffscreenWindowHost host(options, startClockOf(options));
-  return runSimulatedScreen(host, procedure, [&](long frame, Window& window) { return afterPaint(frame, host, window); });
+bool runOffscreenWindow(const SimulatedScreen& screen, long frames, WindowProc procedure,
+                        const AfterPaint& afterPaint) {
+  OffscreenWindowHost host(screen, startClockOf(screen));
+  return runSimulatedScreen(host, frames, procedure,
+                            [&](long frame, Window& window) { return afterPaint(frame, host, window); });
 }

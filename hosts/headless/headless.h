@@ -6,15 +6,18 @@
 #include <cstdint>
 #include <string>
 
+#include "hosts/offscreen/simulated_screen.h"
 #include "platform/raster.h"
-#include "hosts/offscreen/render_options.h"
 #include "platform/window.h"
 
 
-// Runs `procedure` through creation, `frames` paints with a timer tick
-// before each but the first, and destruction. Returns the exit code; a file
-// that cannot be written ends the run with one line on stderr.
-int runHeadless(const RenderOptions& options, WindowProc procedure);
+// Runs `procedure` on `screen` through creation, `frames` paints with a
+// timer tick before each but the first, and destruction, writing a line of
+// `tracePath` for every frame and every `every`-th frame as a PNG file in
+// `framesFolder` (none where a path is empty). Returns the exit code; a
+// file that cannot be written ends the run with one line on stderr.
+int runHeadless(const SimulatedScreen& screen, long frames, const std::string& tracePath,
+                const std::string& framesFolder, int every, WindowProc procedure);
 
 // Writes a bitmap as the PNG file `path`, every pixel repeated scale x scale
 // times. The file is replaced only once the whole picture is written. False,

@@ -16,8 +16,8 @@
 
 class OffscreenWindowHost final : public SimulatedScreenHost {
  public:
-  OffscreenWindowHost(const RenderOptions& options, std::int64_t startClock)
-      : SimulatedScreenHost(options, startClock), screen_(createBitmap(options.width, options.height)) {
+  OffscreenWindowHost(const SimulatedScreen& screen, std::int64_t startClock)
+      : SimulatedScreenHost(screen, startClock), screen_(createBitmap(screen.width, screen.height)) {
     showOn(screen_);
   }
   ~OffscreenWindowHost() override { deleteBitmap(screen_); }
@@ -33,6 +33,7 @@ class OffscreenWindowHost final : public SimulatedScreenHost {
 using AfterPaint = std::function<bool(long frame, const OffscreenWindowHost& host, Window& window)>;
 
 // Runs `procedure` in an off-screen window as runSimulatedScreen does. The
-// clock starts at options.clock when given, else at the current time.
+// clock starts at screen.clock when given, else at the current time.
 // Returns false when `afterPaint` ended the run.
-bool runOffscreenWindow(const RenderOptions& options, WindowProc procedure, const AfterPaint& afterPaint);
+bool runOffscreenWindow(const SimulatedScreen& screen, long frames, WindowProc procedure,
+                        const AfterPaint& afterPaint);

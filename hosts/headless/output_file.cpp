@@ -11,6 +11,8 @@
 #include <cstring>
 #include <optional>
 
+#include "hosts/end_signals/end_signals.h"
+
 namespace {
 
 // The temporary names now in use, for the signal handler to remove. A run
@@ -18,54 +20,6 @@ namespace {
 constexpr int kTemporarySlots = 4;
 char temporaryNames[kTemporarySlots][PATH_MAX];
 std::atomic<bool> slotInUse[kTemporarySlots];
-
-// The signals whose default action ends the program and that a handler may
-// catch, besides the real-time ones. SIGXFSZ is not among them: it is
-// ignored, so that a write past the file-size limit fails with EFBIG and the
-// program says so.
-constexpr int kEndingSignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,
-    SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-};
-
-// Removes the temporary files, then ends the program by the signal's own
-// default action, so that its parent sees how it ended.
-void removePendingOutputsAndEnd(int number) {
-  removePendingOutputs();
-  signal(number, SIG_DFL);
-  raise(number);
-}
-
-// A run asked to end by SIGINT, SIGTERM or SIGHUP always ends, even one
-// started in the background, for which the shell ignores SIGINT. Any other
-// signal the program was started with ignored stays ignored: an ignored
-// SIGPIPE, for one, makes a closed pipe a write error that the run reports.
-bool alwaysEnds(int number) { return number == SIGINT || number == SIGTERM || number == SIGHUP; }
-
-void catchSignal(int number) {
-  struct sigaction current {};
-  if (sigaction(number, nullptr, &current) != 0) return;
-  if (current.sa_handler != SIG_DFL && !alwaysEnds(number)) return;
-  struct sigaction action {};
-  action.sa_handler = removePendingOutputsAndEnd;
-  sigfillset(&action.sa_mask);
-  sigaction(number, &action, nullptr);
-}
-
-void installSignalCleanup() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  for (int number : kEndingSignals) catchSignal(number);
-  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) catchSignal(number);
-  signal(SIGXFSZ, SIG_IGN);
-}
 
 // Blocks every signal while a temporary file is made and listed, so that
 // none can end the program between the two.
@@ -97,7 +51,7 @@ void removePendingOutputs() {
 OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::open(const std::string& path) {
-  installSignalCleanup();
+  addEndCleanup(removePendingOutputs);
   // The chain of links is checked first, so that another user's link cannot
   // aim the write at a device or FIFO either.
   std::string refusal;

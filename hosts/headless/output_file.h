@@ -49,8 +49,8 @@ class OutputFile {
 
 // Removes the temporary file of every output still being written. It only
 // unlinks names listed beforehand, so it may be called from a signal handler;
-// the handler this writer installs calls it before the signal ends the
-// program.
+// the first output opened adds it to the clean-ups the end signals run
+// before the program ends.
 void removePendingOutputs();
 
 // Writes `bytes` as the whole file `path` through an OutputFile. False, with

@@ -511,10 +511,10 @@ IndexedImage indexColours(const Bitmap& frame) {
   return image;
 }
 
-int recordGif(const std::string& path, int seconds, RenderOptions options, WindowProc procedure) {
-  options.frames = static_cast<long>(seconds) * options.framesPerSecond;
+int recordGif(const std::string& path, int seconds, const SimulatedScreen& screen, WindowProc procedure) {
+  const long frames = static_cast<long>(seconds) * screen.framesPerSecond;
   GifWriter writer(path);
-  if (!writer.open(options.width, options.height)) {
+  if (!writer.open(screen.width, screen.height)) {
     std::fprintf(stderr, "tazuneko: cannot write the recording %s: %s\n", path.c_str(), writer.error().c_str());
     return 1;
   }
@@ -523,24 +523,23 @@ int recordGif(const std::string& path, int seconds, RenderOptions options, Windo
   const bool onTerminal = isatty(STDERR_FILENO) == 1;
   long framesRecorded = 0;
   const bool recorded =
-      runOffscreenWindow(options, procedure, [&](long frame, const OffscreenWindowHost& host, Window&) {
+      runOffscreenWindow(screen, frames, procedure, [&](long frame, const OffscreenWindowHost& host, Window&) {
         if (!writer.addFrame(*host.pixels())) return false;
         framesRecorded = frame + 1;
         if (onTerminal) {
-          std::fprintf(stderr, "\rtazuneko: recording %s: frame %ld of %ld", path.c_str(), framesRecorded,
-                       options.frames);
+          std::fprintf(stderr, "\rtazuneko: recording %s: frame %ld of %ld", path.c_str(), framesRecorded, frames);
         }
         return true;
       });
   if (!onTerminal) {
-    std::fprintf(stderr, "tazuneko: recording %s: frame %ld of %ld", path.c_str(), framesRecorded, options.frames);
+    std::fprintf(stderr, "tazuneko: recording %s: frame %ld of %ld", path.c_str(), framesRecorded, frames);
   }
   std::fputc('\n', stderr);
   if (!recorded || !writer.finish()) {
     std::fprintf(stderr, "tazuneko: cannot write the recording %s: %s\n", path.c_str(), writer.error().c_str());
     return 1;
   }
-  std::fprintf(stderr, "tazuneko: wrote %s (%ld frames of %dx%d, %d s)\n", path.c_str(), options.frames,
-               options.width, options.height, seconds);
+  std::fprintf(stderr, "tazuneko: wrote %s (%ld frames of %dx%d, %d s)\n", path.c_str(), frames, screen.width,
+               screen.height, seconds);
   return 0;
 }

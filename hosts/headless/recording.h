@@ -20,8 +20,8 @@ struct IndexedImage {
 // 256 most frequent colours, every other colour taking the nearest of them.
 IndexedImage indexColours(const Bitmap& frame);
 
-// Records `seconds` seconds of `procedure` at options.framesPerSecond frames
+// Records `seconds` seconds of `procedure` at screen.framesPerSecond frames
 // a second on the simulated clock, each frame shown for 90 ms, into the GIF
 // file `path`, which is replaced only when the whole recording is written.
 // Reports progress on stderr; returns the exit code.
-int recordGif(const std::string& path, int seconds, RenderOptions options, WindowProc procedure);
+int recordGif(const std::string& path, int seconds, const SimulatedScreen& screen, WindowProc procedure);

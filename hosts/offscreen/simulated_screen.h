@@ -12,11 +12,22 @@
 #include <ctime>
 #include <functional>
 
-#include "hosts/offscreen/render_options.h"
 #include "platform/frame_scale.h"
 #include "platform/raster.h"
 #include "platform/window.h"
 #include "saver/scene.h"
+
+// The screen's size and scale, and its clock.
+struct SimulatedScreen {
+  int width = 1024;
+  int height = 768;
+  // The scene runs at width / scale x height / scale and each frame is shown
+  // enlarged scale times.
+  int scale = 1;
+  bool clockGiven = false;
+  std::int64_t clock = 0;
+  int framesPerSecond = 11;
+};
 
 class SimulatedScreenHost : public WindowHost {
  public:
@@ -25,12 +36,13 @@ class SimulatedScreenHost : public WindowHost {
 
   // The scene sees the screen's logical size.
   int systemMetric(SystemMetric metric) override {
-    return logicalLength(metric == SystemMetric::ScreenWidth ? options_.width : options_.height, options_.scale);
+    return logicalLength(metric == SystemMetric::ScreenWidth ? simulated_.width : simulated_.height,
+                         simulated_.scale);
   }
   Surface* beginPaint() override { return &paintSurface_; }
   void endPaint(Surface*) override {
     if (frame_ != nullptr && screen_ != nullptr) {
-      enlargeFrame(*frame_, options_.scale, paintSurface_.backgroundColour, screen_->pixels, screen_->width,
+      enlargeFrame(*frame_, simulated_.scale, paintSurface_.backgroundColour, screen_->pixels, screen_->width,
                    screen_->height, static_cast<std::size_t>(screen_->width));
     }
     ++paints_;
@@ -40,18 +52,17 @@ class SimulatedScreenHost : public WindowHost {
   void invalidate(bool) override {}
   void postQuitMessage(int) override {}
   // The clock moves on by one second every framesPerSecond paints.
-  std::int64_t clockSeconds() override { return startClock_ + paints_ / options_.framesPerSecond; }
+  std::int64_t clockSeconds() override { return startClock_ + paints_ / simulated_.framesPerSecond; }
   LResult defaultProc(Window*, Message, WParam, LParam) override { return 0; }
 
-  const RenderOptions& options() const { return options_; }
   // The screen's pixels, where each paint's copy lands (enlarged when the
   // scale is above 1); null when the host could not make them.
   const Bitmap* pixels() const { return screen_; }
-  std::int64_t clockOfLastPaint() const { return startClock_ + (paints_ - 1) / options_.framesPerSecond; }
+  std::int64_t clockOfLastPaint() const { return startClock_ + (paints_ - 1) / simulated_.framesPerSecond; }
 
  protected:
-  SimulatedScreenHost(const RenderOptions& options, std::int64_t startClock)
-      : options_(options), startClock_(startClock) {}
+  SimulatedScreenHost(const SimulatedScreen& screen, std::int64_t startClock)
+      : simulated_(screen), startClock_(startClock) {}
   ~SimulatedScreenHost() override = default;
 
   // Makes `screen` the window's pixels, opaque black to start with, as a
@@ -62,19 +73,19 @@ class SimulatedScreenHost : public WindowHost {
     std::fill(screen->pixels, screen->pixels + static_cast<std::size_t>(screen->width) * screen->height,
               kPixelOpaque);
     screen_ = screen;
-    if (options_.scale > 1) {
-      frame_.reset(
-          createBitmap(logicalLength(screen->width, options_.scale), logicalLength(screen->height, options_.scale)));
+    if (simulated_.scale > 1) {
+      frame_.reset(createBitmap(logicalLength(screen->width, simulated_.scale),
+                                logicalLength(screen->height, simulated_.scale)));
       if (frame_ != nullptr) {
         std::fill(frame_->pixels, frame_->pixels + static_cast<std::size_t>(frame_->width) * frame_->height,
                   kPixelOpaque);
       }
     }
-    paintSurface_.selected = options_.scale > 1 ? frame_.get() : screen;
+    paintSurface_.selected = simulated_.scale > 1 ? frame_.get() : screen;
   }
 
  private:
-  RenderOptions options_;
+  SimulatedScreen simulated_;
   std::int64_t startClock_;
   Surface paintSurface_;
   Bitmap* screen_ = nullptr;
@@ -82,21 +93,21 @@ class SimulatedScreenHost : public WindowHost {
   long paints_ = 0;
 };
 
-// The clock a run starts at: options.clock when given, else the current time.
-inline std::int64_t startClockOf(const RenderOptions& options) {
-  return options.clockGiven ? options.clock : static_cast<std::int64_t>(std::time(nullptr));
+// The clock a run starts at: screen.clock when given, else the current time.
+inline std::int64_t startClockOf(const SimulatedScreen& screen) {
+  return screen.clockGiven ? screen.clock : static_cast<std::int64_t>(std::time(nullptr));
 }
 
 // Runs `procedure` in a window filling the host's screen through creation,
-// options.frames paints with a timer tick before each but the first, and
+// `frames` paints with a timer tick before each but the first, and
 // destruction. `afterPaint` is called after every paint with the frame's
 // number (from 0); returning false ends the run early, and then so does this.
-inline bool runSimulatedScreen(SimulatedScreenHost& host, WindowProc procedure,
+inline bool runSimulatedScreen(SimulatedScreenHost& host, long frames, WindowProc procedure,
                                const std::function<bool(long frame, Window& window)>& afterPaint) {
   Window window{&host, nullptr};
   procedure(&window, WM_CREATE, 0, 0);
   bool finished = true;
-  for (long frame = 0; frame < host.options().frames && finished; ++frame) {
+  for (long frame = 0; frame < frames && finished; ++frame) {
     if (frame > 0) procedure(&window, WM_TIMER, kFrameTimer, 0);
     procedure(&window, WM_PAINT, 0, 0);
     finished = afterPaint(frame, window);

@@ -7,25 +7,18 @@
 
 #include <wayland-client.h>
 
-ShmBufferPool::~ShmBufferPool() {
-  for (auto& buffer : buffers_) destroy(*buffer);
-}
+#include "platform/file_writing.h"
 
-void ShmBufferPool::destroy(ShmBuffer& buffer) {
-  if (buffer.buffer != nullptr) wl_buffer_destroy(buffer.buffer);
-  if (buffer.bitmap.pixels != nullptr) munmap(buffer.bitmap.pixels, buffer.bytes);
-  buffer = {};
-}
+void releaseShmBuffer(wl_buffer* buffer) { wl_buffer_destroy(buffer); }
+
+void UnmapPixels::operator()(Pixel* pixels) const { munmap(pixels, bytes); }
 
 void ShmBufferPool::onRelease(void* data, wl_buffer* released) {
   auto* pool = static_cast<ShmBufferPool*>(data);
   for (auto found = pool->buffers_.begin(); found != pool->buffers_.end(); ++found) {
-    if ((*found)->buffer != released) continue;
+    if ((*found)->buffer.get() != released) continue;
     (*found)->busy = false;
-    if ((*found)->stale) {
-      pool->destroy(**found);
-      pool->buffers_.erase(found);
-    }
+    if ((*found)->stale) pool->buffers_.erase(found);
     return;
   }
 }
@@ -33,29 +26,22 @@ void ShmBufferPool::onRelease(void* data, wl_buffer* released) {
 ShmBuffer* ShmBufferPool::make(int width, int height) {
   const std::size_t stride = static_cast<std::size_t>(width) * sizeof(Pixel);
   const std::size_t bytes = stride * static_cast<std::size_t>(height);
-  const int fd = memfd_create("tazuneko-frame", MFD_CLOEXEC);
-  if (fd < 0) return nullptr;
-  if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
-    close(fd);
-    return nullptr;
-  }
-  void* pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (pixels == MAP_FAILED) {
-    close(fd);
-    return nullptr;
-  }
+  const UniqueFd fd(memfd_create("tazuneko-frame", MFD_CLOEXEC));
+  if (!fd.valid() || ftruncate(fd.get(), static_cast<off_t>(bytes)) != 0) return nullptr;
+  void* pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
+  if (pixels == MAP_FAILED) return nullptr;
+  auto made = std::make_unique<ShmBuffer>();
+  made->mapping = MappedPixels(static_cast<Pixel*>(pixels), UnmapPixels{bytes});
   // The pool is only the way to the buffer: the buffer keeps the memory
   // alive on the compositor's side, and our mapping keeps it on ours.
-  wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(bytes));
-  close(fd);
-  auto made = std::make_unique<ShmBuffer>();
-  made->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, static_cast<std::int32_t>(stride),
-                                           WL_SHM_FORMAT_XRGB8888);
-  wl_shm_pool_destroy(pool);
-  made->bitmap = {width, height, static_cast<Pixel*>(pixels)};
-  made->bytes = bytes;
+  const OwnedProxy<wl_shm_pool, wl_shm_pool_destroy> pool(
+      wl_shm_create_pool(shm_, fd.get(), static_cast<std::int32_t>(bytes)));
+  made->buffer.reset(wl_shm_pool_create_buffer(pool.get(), 0, width, height, static_cast<std::int32_t>(stride),
+                                               WL_SHM_FORMAT_XRGB8888));
+  if (made->buffer == nullptr) return nullptr;
+  made->bitmap = {width, height, made->mapping.get()};
   static const wl_buffer_listener listener = {.release = &ShmBufferPool::onRelease};
-  wl_buffer_add_listener(made->buffer, &listener, this);
+  wl_buffer_add_listener(made->buffer.get(), &listener, this);
   buffers_.push_back(std::move(made));
   return buffers_.back().get();
 }
@@ -67,11 +53,8 @@ ShmBuffer* ShmBufferPool::take(int width, int height) {
   for (auto& buffer : buffers_) {
     if (buffer->bitmap.width != width || buffer->bitmap.height != height) buffer->stale = true;
   }
-  std::erase_if(buffers_, [this](const std::unique_ptr<ShmBuffer>& buffer) {
-    if (!buffer->stale || buffer->busy) return false;
-    destroy(*buffer);
-    return true;
-  });
+  std::erase_if(buffers_,
+                [](const std::unique_ptr<ShmBuffer>& buffer) { return buffer->stale && !buffer->busy; });
   for (auto& buffer : buffers_) {
     if (!buffer->stale && !buffer->busy) return buffer.get();
   }

@@ -3,19 +3,31 @@
 // frame copied into it needs no conversion.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
+#include "hosts/wayland/owned_proxy.h"
 #include "platform/frame_scale.h"
 #include "platform/raster.h"
 
 struct wl_buffer;
 struct wl_shm;
 
-struct ShmBuffer {
-  wl_buffer* buffer = nullptr;
-  Bitmap bitmap;
+void releaseShmBuffer(wl_buffer* buffer);
+
+// Our mapping of a buffer's memory, unmapped with the buffer.
+struct UnmapPixels {
   std::size_t bytes = 0;
+  void operator()(Pixel* pixels) const;
+};
+using MappedPixels = std::unique_ptr<Pixel, UnmapPixels>;
+
+struct ShmBuffer {
+  OwnedProxy<wl_buffer, releaseShmBuffer> buffer;
+  MappedPixels mapping;
+  // The mapping's pixels, or the scratch pixels of a buffer no compositor sees.
+  Bitmap bitmap;
   // The compositor may still read it: it was attached and not yet released.
   bool busy = false;
   // Of an older size: destroyed as soon as the compositor releases it.
@@ -34,7 +46,6 @@ class ShmBufferPool {
   static constexpr std::size_t kMostBuffers = 3;
 
   explicit ShmBufferPool(wl_shm* shm) : shm_(shm) {}
-  ~ShmBufferPool();
   ShmBufferPool(const ShmBufferPool&) = delete;
   ShmBufferPool& operator=(const ShmBufferPool&) = delete;
 
@@ -47,7 +58,6 @@ class ShmBufferPool {
  private:
   static void onRelease(void* data, wl_buffer* buffer);
   ShmBuffer* make(int width, int height);
-  void destroy(ShmBuffer& buffer);
 
   wl_shm* shm_;
   std::vector<std::unique_ptr<ShmBuffer>> buffers_;

@@ -22,10 +22,11 @@
 #include <wayland-client.h>
 
 #include "hosts/live/live_saver.h"
-#include "hosts/qt_live/end_signals.h"
+#include "hosts/qt_live/end_signal_watch.h"
 #include "hosts/qt_live/scene_timers.h"
 #include "hosts/qt_text/text_renderer.h"
 #include "hosts/system_sleep/sleep_watch.h"
+#include "hosts/wayland/owned_proxy.h"
 #include "hosts/wayland/shm_buffers.h"
 #include "hosts/wayland/wayland_input.h"
 #include "platform/frame_scale.h"
@@ -40,14 +41,6 @@
 #undef namespace
 
 namespace {
-
-// A protocol object of ours, released with its owner through `release`.
-template <typename Proxy, void (*release)(Proxy*)>
-struct ReleaseProxy {
-  void operator()(Proxy* proxy) const { release(proxy); }
-};
-template <typename Proxy, void (*release)(Proxy*)>
-using OwnedProxy = std::unique_ptr<Proxy, ReleaseProxy<Proxy, release>>;
 
 // Size of the window --window opens, until the compositor gives it another.
 constexpr int kOwnWindowWidth = 800;
@@ -479,7 +472,7 @@ void SaverSurface::present(ShmBuffer& buffer) {
     };
     wl_callback_add_listener(settleCallback_.get(), &listener, this);
   }
-  wl_surface_attach(surface_.get(), buffer.buffer, 0, 0);
+  wl_surface_attach(surface_.get(), buffer.buffer.get(), 0, 0);
   // The damage is the whole buffer: what changed is counted against the
   // older frame this buffer held, not against the one the compositor shows
   // now.

@@ -21,8 +21,8 @@ namespace {
 // simulated screen and clock, its pixels in memory.
 class PageRenderHost final : public SimulatedScreenHost {
  public:
-  PageRenderHost(const RenderOptions& options, std::int64_t startClock)
-      : SimulatedScreenHost(options, startClock), screen_(createBitmap(options.width, options.height)) {
+  PageRenderHost(const SimulatedScreen& screen, std::int64_t startClock)
+      : SimulatedScreenHost(screen, startClock), screen_(createBitmap(screen.width, screen.height)) {
     if (screen_ != nullptr) showOn(screen_.get());
   }
   bool usable() const { return screen_ != nullptr; }
@@ -60,17 +60,17 @@ EMSCRIPTEN_KEEPALIVE const char* pageRenderFrame(const char* frame, const char* 
     return renderError.c_str();
   }
   // Frame N is the last of a run of N + 1 frames, numbered from 0.
-  RenderOptions options = invocation.render;
-  options.frames += 1;
+  const SimulatedScreen& screen = invocation.render.screen;
+  const long frames = invocation.render.frames + 1;
   loadStoredSettings();
-  PageRenderHost host(options, startClockOf(options));
+  PageRenderHost host(screen, startClockOf(screen));
   if (!host.usable()) {
     renderError = "there is not enough memory for a frame of " + std::string(size);
     return renderError.c_str();
   }
-  runSimulatedScreen(host, ScreenSaverProc, [&](long number, Window&) {
+  runSimulatedScreen(host, frames, ScreenSaverProc, [&](long number, Window&) {
     // Only the last frame's texts are the ones on the canvas.
-    if (number + 1 < options.frames) forgetTextBoxes();
+    if (number + 1 < frames) forgetTextBoxes();
     return true;
   });
   const Bitmap& shown = *host.pixels();

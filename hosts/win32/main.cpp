@@ -61,7 +61,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     case Mode::Render:
       // Frames only: this build writes no trace.
       if (!invocation.render.tracePath.empty()) return kBadCommandLine;
-      return runRender(instance, invocation.render, ScreenSaverProc);
+      return runRender(instance, invocation.render.screen, invocation.render.frames, invocation.render.framesFolder,
+                       invocation.render.every, ScreenSaverProc);
     default:
       return kBadCommandLine;
   }

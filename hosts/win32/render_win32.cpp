@@ -14,9 +14,9 @@ namespace {
 // into them; the resources are the program's own.
 class RenderWindowHost final : public SimulatedScreenHost {
  public:
-  RenderWindowHost(HINSTANCE instance, const RenderOptions& options, std::int64_t startClock)
-      : SimulatedScreenHost(options, startClock), instance_(instance) {
-    if (screen_.resize(options.width, options.height)) showOn(&screen_.bitmap());
+  RenderWindowHost(HINSTANCE instance, const SimulatedScreen& screen, std::int64_t startClock)
+      : SimulatedScreenHost(screen, startClock), instance_(instance) {
+    if (screen_.resize(screen.width, screen.height)) showOn(&screen_.bitmap());
   }
 
   const ResourceModule* moduleInstance() override { return moduleResources(instance_); }
@@ -69,15 +69,16 @@ bool writeBmp(const Bitmap& bitmap, const std::string& path) {
 
 }  // namespace
 
-int runRender(HINSTANCE instance, const RenderOptions& options, WindowProc procedure) {
-  if (!options.framesFolder.empty()) CreateDirectoryW(wideFromUtf8(options.framesFolder).c_str(), nullptr);
-  RenderWindowHost host(instance, options, startClockOf(options));
+int runRender(HINSTANCE instance, const SimulatedScreen& screen, long frames, const std::string& framesFolder,
+              int every, WindowProc procedure) {
+  if (!framesFolder.empty()) CreateDirectoryW(wideFromUtf8(framesFolder).c_str(), nullptr);
+  RenderWindowHost host(instance, screen, startClockOf(screen));
   if (host.pixels() == nullptr) return 1;
-  const bool written = runSimulatedScreen(host, procedure, [&](long frame, Window&) {
-    if (options.framesFolder.empty() || frame % options.every != 0) return true;
+  const bool written = runSimulatedScreen(host, frames, procedure, [&](long frame, Window&) {
+    if (framesFolder.empty() || frame % every != 0) return true;
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06ld.bmp", frame);
-    return writeBmp(*host.pixels(), options.framesFolder + name);
+    return writeBmp(*host.pixels(), framesFolder + name);
   });
   return written ? 0 : 1;
 }

@@ -5,12 +5,15 @@
 
 #include <windows.h>
 
-#include "hosts/offscreen/render_options.h"
+#include <string>
+
+#include "hosts/offscreen/simulated_screen.h"
 #include "platform/window.h"
 
-// Runs `procedure` through creation, `options.frames` paints with a timer
-// tick before each but the first, and destruction, writing every
-// `options.every`-th frame as options.framesFolder/frame-NNNNNN.bmp. The
-// clock starts at `options.clock` (else now) and advances one second every
-// `options.framesPerSecond` paints. 0 when every frame was written.
-int runRender(HINSTANCE instance, const RenderOptions& options, WindowProc procedure);
+// Runs `procedure` on `screen` through creation, `frames` paints with a
+// timer tick before each but the first, and destruction, writing every
+// `every`-th frame as framesFolder/frame-NNNNNN.bmp. The clock starts at
+// `screen.clock` (else now) and advances one second every
+// `screen.framesPerSecond` paints. 0 when every frame was written.
+int runRender(HINSTANCE instance, const SimulatedScreen& screen, long frames, const std::string& framesFolder,
+              int every, WindowProc procedure);

@@ -18,7 +18,7 @@
 #include <QTimer>
 
 #include "hosts/live/live_saver.h"
-#include "hosts/qt_live/end_signals.h"
+#include "hosts/qt_live/end_signal_watch.h"
 #include "hosts/qt_live/scene_timers.h"
 #include "hosts/qt_text/text_renderer.h"
 #include "hosts/system_sleep/sleep_watch.h"

@@ -13,11 +13,12 @@ namespace {
 std::string describe(const Invocation& invocation) {
   std::ostringstream out;
   const RenderOptions& render = invocation.render;
+  const SimulatedScreen& screen = render.screen;
   const SettingsOverrides& overrides = invocation.overrides;
   out << "mode " << static_cast<int>(invocation.mode) << " owner " << invocation.ownerWindow
       << (invocation.ownerFromActive ? " active" : "") << " target " << invocation.targetWindow << " render "
-      << render.frames << ' ' << render.width << 'x' << render.height << '/' << render.scale << " clock "
-      << (render.clockGiven ? std::to_string(render.clock) : "now") << " fps " << render.framesPerSecond
+      << render.frames << ' ' << screen.width << 'x' << screen.height << '/' << screen.scale << " clock "
+      << (screen.clockGiven ? std::to_string(screen.clock) : "now") << " fps " << screen.framesPerSecond
       << " trace '" << render.tracePath << "' frames '" << render.framesFolder << "' every " << render.every
       << " gallery '" << invocation.galleryFolder << "' record '" << invocation.recordPath << "' "
       << invocation.recordSeconds << " s order " << (overrides.pattern ? std::to_string(*overrides.pattern) : "-")
@@ -41,8 +42,8 @@ Invocation expected(Mode mode, Change change = nullptr) {
   invocation.mode = mode;
   if (mode == Mode::Render || mode == Mode::Gallery || mode == Mode::Record) invocation.scale = 1;
   if (mode == Mode::Record) {
-    invocation.render.width = 640;
-    invocation.render.height = 480;
+    invocation.render.screen.width = 640;
+    invocation.render.screen.height = 480;
   }
   if (change != nullptr) change(invocation);
   return invocation;
@@ -189,11 +190,11 @@ TEST(CommandLine, HeadlessModesAndTheirOptions) {
        expected(Mode::Render,
                 [](Invocation& i) {
                   i.render.frames = 100;
-                  i.render.width = 320;
-                  i.render.height = 240;
-                  i.render.clockGiven = true;
-                  i.render.clock = 1000;
-                  i.render.framesPerSecond = 12;
+                  i.render.screen.width = 320;
+                  i.render.screen.height = 240;
+                  i.render.screen.clockGiven = true;
+                  i.render.screen.clock = 1000;
+                  i.render.screen.framesPerSecond = 12;
                   i.render.tracePath = "t.jsonl";
                   i.render.framesFolder = "f";
                   i.render.every = 5;
@@ -209,10 +210,10 @@ TEST(CommandLine, HeadlessModesAndTheirOptions) {
                 [](Invocation& i) {
                   i.recordPath = "a.gif";
                   i.recordSeconds = 3;
-                  i.render.width = 64;
-                  i.render.height = 48;
-                  i.render.clock = 7;
-                  i.render.clockGiven = true;
+                  i.render.screen.width = 64;
+                  i.render.screen.height = 48;
+                  i.render.screen.clock = 7;
+                  i.render.screen.clockGiven = true;
                 }),
        {}},
       // A value is the next word, whatever it looks like.
@@ -463,13 +464,13 @@ TEST(CommandLine, SizeAndClockStayInsideWhatARunCanHold) {
   const std::vector<Case> cases = {
       {{"--render", "1", "--size", "16384x4096"}, nullptr, L, expected(Mode::Render, [](Invocation& i) {
          i.render.frames = 1;
-         i.render.width = 16384;
-         i.render.height = 4096;
+         i.render.screen.width = 16384;
+         i.render.screen.height = 4096;
        }), {}},
       {{"--render", "1", "--size", "1x16384"}, nullptr, L, expected(Mode::Render, [](Invocation& i) {
          i.render.frames = 1;
-         i.render.width = 1;
-         i.render.height = 16384;
+         i.render.screen.width = 1;
+         i.render.screen.height = 16384;
        }), {}},
       {{"--render", "1", "--size", "0x10"}, nullptr, L, kRefused, {"both above 0", "\"0x10\""}},
       {{"--render", "1", "--size", "10"}, nullptr, L, kRefused, {"both above 0"}},
@@ -484,12 +485,12 @@ TEST(CommandLine, SizeAndClockStayInsideWhatARunCanHold) {
       // frames-per-second frames, must stay a time the system can count.
       {{"--render", "11", "--clock", "9223372036854775806"}, nullptr, L, expected(Mode::Render, [](Invocation& i) {
          i.render.frames = 11;
-         i.render.clock = 9223372036854775806;
-         i.render.clockGiven = true;
+         i.render.screen.clock = 9223372036854775806;
+         i.render.screen.clockGiven = true;
        }), {}},
       {{"--render", "0", "--clock", "9223372036854775807"}, nullptr, L, expected(Mode::Render, [](Invocation& i) {
-         i.render.clock = 9223372036854775807;
-         i.render.clockGiven = true;
+         i.render.screen.clock = 9223372036854775807;
+         i.render.screen.clockGiven = true;
        }), {}},
       {{"--render", "22", "--clock", "9223372036854775806"}, nullptr, L, kRefused, {"--clock", "9223372036854775806"}},
       {{"--render", "11", "--clock", "9223372036854775807"}, nullptr, L, kRefused, {"--clock"}},
@@ -498,8 +499,8 @@ TEST(CommandLine, SizeAndClockStayInsideWhatARunCanHold) {
        expected(Mode::Record, [](Invocation& i) {
          i.recordPath = "a.gif";
          i.recordSeconds = 1;
-         i.render.clock = 9223372036854775806;
-         i.render.clockGiven = true;
+         i.render.screen.clock = 9223372036854775806;
+         i.render.screen.clockGiven = true;
        }), {}},
       {{"--record", "a.gif", "--clock", "9223372036854775800"}, nullptr, L, kRefused, {"--clock"}},
       {{"--render", "1", "--clock", "9223372036854775808"}, nullptr, L, kRefused, {"--clock"}},

@@ -238,7 +238,7 @@ void runSoak(long frames, int width, int height, const Mode& mode, std::int64_t 
   const auto start = std::chrono::steady_clock::now();
   Checker checker(run, width, height, mode);
   {
-    RenderOptions screen;
+    SimulatedScreen screen;
     screen.width = width;
     screen.height = height;
     screen.framesPerSecond = kFramesPerSecond;

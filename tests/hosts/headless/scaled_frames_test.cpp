@@ -13,9 +13,9 @@
 namespace {
 
 // Every frame of a run, as the screen showed it.
-std::vector<std::vector<Pixel>> framesOf(const RenderOptions& options) {
+std::vector<std::vector<Pixel>> framesOf(const SimulatedScreen& screen, long count) {
   std::vector<std::vector<Pixel>> frames;
-  runOffscreenWindow(options, ScreenSaverProc, [&](long, const OffscreenWindowHost& host, Window&) {
+  runOffscreenWindow(screen, count, ScreenSaverProc, [&](long, const OffscreenWindowHost& host, Window&) {
     const Bitmap& screen = *host.pixels();
     frames.emplace_back(screen.pixels, screen.pixels + static_cast<std::size_t>(screen.width) * screen.height);
     return true;
@@ -38,18 +38,17 @@ TEST(ScaledFrames, AreTheLogicalFramesWithEveryPixelRepeatedAndTheMarginInTheBac
   // Enough frames for the first picture to gather and its caption to come down.
   constexpr long kFrames = 70;
   for (const ScaledCase& c : {ScaledCase{1031, 771, 2}, ScaledCase{1001, 752, 3}, ScaledCase{1024, 768, 4}}) {
-    RenderOptions logical;
-    logical.frames = kFrames;
+    SimulatedScreen logical;
     logical.clockGiven = true;
     logical.clock = 1700000000;
     logical.width = c.width / c.scale;
     logical.height = c.height / c.scale;
-    RenderOptions scaled = logical;
+    SimulatedScreen scaled = logical;
     scaled.width = c.width;
     scaled.height = c.height;
     scaled.scale = c.scale;
-    const auto expected = framesOf(logical);
-    const auto shown = framesOf(scaled);
+    const auto expected = framesOf(logical, kFrames);
+    const auto shown = framesOf(scaled, kFrames);
     ASSERT_EQ(shown.size(), expected.size());
     for (std::size_t frame = 0; frame < shown.size(); ++frame) {
       for (int y = 0; y < c.height; ++y) {
