@@ -363,6 +363,9 @@ struct KeptFrame {
   // Set when this paint did something the notes cannot follow: it then
   // draws straight onto the pixels, and the next paint draws everything.
   bool direct = false;
+  // Set for a paint nobody sees: it draws nothing, and its frame has no
+  // pixels.
+  bool unseen = false;
   // The bitmaps the unsettled notes read.
   std::vector<const Bitmap*> sources;
   // What changed on the pixels since the last copy onto `copiedTo`, and
@@ -404,7 +407,7 @@ void settleReadersOf(const Bitmap& bitmap) {
 }
 
 void settle(KeptFrame& frame) {
-  if (!frame.unsettled()) return;
+  if (!frame.unsettled() || frame.unseen) return;
   unsettledFrames.erase(std::find(unsettledFrames.begin(), unsettledFrames.end(), &frame));
   frame.settled = true;
   settleReadersOf(*frame.image);
@@ -430,6 +433,7 @@ void settle(KeptFrame& frame) {
 void draw(Bitmap& target, const DrawCall& call, Strokes* strokes) {
   if (isEmpty(call.box)) return;
   KeptFrame* frame = target.kept;
+  if (frame != nullptr && frame->unseen) return;
   if (frame != nullptr && frame->notes()) {
     if (call.kind == DrawKind::Blit || call.kind == DrawKind::Stretch) {
       if (std::find(frame->sources.begin(), frame->sources.end(), call.source.bitmap) == frame->sources.end()) {
@@ -447,6 +451,9 @@ void draw(Bitmap& target, const DrawCall& call, Strokes* strokes) {
   noteChanged(target, call.box);
   if (frame != nullptr) framePixelsChanged(*frame, call.box);
 }
+
+// A frame of a paint nobody sees: copying from it shows nothing either.
+bool isUnseen(const Bitmap& bitmap) { return bitmap.kept != nullptr && bitmap.kept->unseen; }
 
 // A kept frame about to be read: its notes go onto its pixels first.
 void settleSource(const Bitmap& source) {
@@ -519,6 +526,13 @@ Strokes paintedStrokes(const Surface& surface, Bitmap& frame, int x, int y, cons
 }
 
 void endKeptPaint(KeptFrame& frame) {
+  if (frame.unseen) {
+    // The pixels and what they are known to show are still those of the
+    // last seen paint, so the next seen one draws only where it differs.
+    frame.unseen = false;
+    frame.image = nullptr;
+    return;
+  }
   settle(frame);
   if (frame.direct) {
     frame.showsDrawing = false;
@@ -557,6 +571,20 @@ Bitmap* createCompatibleBitmap(const Surface* surface, int width, int height) {
     kept = std::make_shared<KeptFrame>();
     kept->width = width;
     kept->height = height;
+  }
+  if (surface->unseen) {
+    // Nothing of this paint is seen, so nothing of it is drawn; the pixels
+    // the frame shares or owns stay as they are until a seen paint.
+    auto* bitmap = new Bitmap;
+    bitmap->width = width;
+    bitmap->height = height;
+    bitmap->kept = kept.get();
+    restamp(*bitmap);
+    kept->unseen = true;
+    kept->image = bitmap;
+    kept->hold = kept;
+    ++counters.bitmapsCreated;
+    return bitmap;
   }
   Bitmap* target = surface->selected;
   const bool fits = target != nullptr && target->kept == nullptr && target->pixels != nullptr &&
@@ -664,6 +692,7 @@ void bitBlt(Surface* destination, int x, int y, int width, int height, const Sur
   }
   Bitmap& to = *destination->selected;
   const Bitmap& from = *source->selected;
+  if (isUnseen(from)) return;
   ClippedBlit blit{x, y, width, height, sourceX, sourceY};
   if (!clipBlit(to, from, blit)) return;
   settleSource(from);
@@ -740,6 +769,7 @@ void stretchBlt(Surface* destination, int x, int y, int width, int height, const
   }
   Bitmap& to = *destination->selected;
   const Bitmap& from = *source->selected;
+  if (isUnseen(from)) return;
   settleSource(from);
   if (to.kept != nullptr && to.kept->notes() && &from == &to) {
     settle(*to.kept);

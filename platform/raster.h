@@ -70,6 +70,10 @@ struct Surface {
   // The frame image that paints made compatible with this surface keep
   // between them.
   mutable std::shared_ptr<KeptFrame> keptFrame;
+  // Set while nobody can see what is painted here (the window is covered or
+  // unmapped): a frame made compatible with the surface then draws nothing,
+  // and the next seen paint draws what differs from the last seen one.
+  bool unseen = false;
 };
 
 struct Brush {
@@ -90,7 +94,8 @@ Bitmap* createBitmap(int width, int height);
 // notes with the previous paint's and draw only the rectangles where the two
 // differ, so that every pixel ends as drawing it all afresh would leave it.
 // A blit of the whole frame onto the bitmap that took the previous paint's
-// frame copies only what changed since.
+// frame copies only what changed since. For an unseen surface the frame has
+// no pixels: every call on it, or copying from it, does nothing.
 Bitmap* createCompatibleBitmap(const Surface* surface, int width, int height);
 void deleteBitmap(Bitmap* bitmap);
 Surface* createCompatibleSurface(const Surface* surface);

@@ -77,6 +77,12 @@ void LiveWindow::exposed() {
   for (auto& scene : scenes_) scene->exposed();
 }
 
+void LiveWindow::setSeen(bool seen) {
+  if (seen == seen_) return;
+  seen_ = seen;
+  if (seen) exposed();
+}
+
 LiveScene::LiveScene(LiveWindow& window, const SceneLayout& layout, std::size_t monitor)
     : owner_(window), saver_(window.saver()), layout_(layout), monitor_(monitor) {
   window_.host = this;
@@ -117,6 +123,13 @@ Surface* LiveScene::beginPaint() {
     // The window has no background of its own: what the procedure answers
     // is all there is to erasing.
     saver_.procedure()(&window_, WM_ERASEBKGND, 0, 0);
+  }
+  // A paint nobody sees runs the scene's steps on a surface that draws
+  // nothing, and takes no buffer.
+  paintSurface_.unseen = !owner_.seen_;
+  if (paintSurface_.unseen) {
+    paintSurface_.selected = nullptr;
+    return &paintSurface_;
   }
   // The one buffer of this paint: at scale 1 the frame is copied straight
   // into it, above that into the logical frame, enlarged into it at the

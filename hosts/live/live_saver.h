@@ -129,6 +129,12 @@ class LiveWindow {
   void pointerAt(int x, int y);
   // The window lost its pixels: every scene's next frame goes to it whole.
   void exposed();
+  // The window system says whether anyone can see the window (it may be
+  // covered or unmapped). Unseen scenes go on ticking and painting, so that
+  // their clock and state advance as ever, but rasterise and send nothing;
+  // seen again, each shows its current frame whole.
+  void setSeen(bool seen);
+  bool seen() const { return seen_; }
 
  private:
   friend class LiveScene;
@@ -137,6 +143,7 @@ class LiveWindow {
   std::size_t firstMonitor_;
   std::vector<std::unique_ptr<LiveScene>> scenes_;
   PointerRule pointer_;
+  bool seen_ = true;
 };
 
 // One scene: the window operations of its procedure in its own rectangle of

@@ -150,6 +150,9 @@ class LiveWindowHost {
   // The window still exists, so frames may go to it.
   bool windowExists_ = true;
   bool connectionLost_ = false;
+  // What the server last said of the window: unmapped, or wholly covered.
+  bool unmapped_ = false;
+  bool obscured_ = false;
   // Last, so that its scenes end before what they draw with goes.
   LiveWindow window_;
 };
@@ -227,8 +230,9 @@ void LiveWindowHost::createFullScreenWindow() {
   // manager's hands, so it covers the screen with or without one.
   const std::uint32_t values[] = {
       XCB_BACK_PIXMAP_NONE, 0, 1,
-      XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
-          XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_FOCUS_CHANGE,
+      XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+          XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_POINTER_MOTION |
+          XCB_EVENT_MASK_FOCUS_CHANGE,
       cursor_};
   xcb_create_window(connection_, depth_, drawable_, screen.root, 0, 0, static_cast<std::uint16_t>(windowWidth_),
                     static_cast<std::uint16_t>(windowHeight_), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual,
@@ -243,7 +247,8 @@ void LiveWindowHost::createPreviewWindow(const WindowShape& parent) {
   windowWidth_ = parent.width;
   windowHeight_ = parent.height;
   drawable_ = xcb_generate_id(connection_);
-  const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+  const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE |
+                                                            XCB_EVENT_MASK_STRUCTURE_NOTIFY};
   xcb_create_window(connection_, XCB_COPY_FROM_PARENT, drawable_, watched_, 0, 0,
                     static_cast<std::uint16_t>(windowWidth_), static_cast<std::uint16_t>(windowHeight_), 0,
                     XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK,
@@ -259,8 +264,9 @@ void LiveWindowHost::createOwnWindow() {
   windowWidth_ = kOwnWindowWidth;
   windowHeight_ = kOwnWindowHeight;
   drawable_ = xcb_generate_id(connection_);
-  const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0,
-                                  XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+  const std::uint32_t values[] = {
+      XCB_BACK_PIXMAP_NONE, 0,
+      XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
   xcb_create_window(connection_, depth_, drawable_, screen.root, 0, 0, kOwnWindowWidth, kOwnWindowHeight, 0,
                     XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual,
                     XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK, values);
@@ -375,7 +381,28 @@ void LiveWindowHost::handleEvent(const xcb_generic_event_t* event) {
     }
     case XCB_MAP_NOTIFY: {
       const auto& mapped = *reinterpret_cast<const xcb_map_notify_event_t*>(event);
-      if (target_.kind == LiveTargetKind::FullScreen && mapped.window == drawable_) takeInput();
+      if (mapped.window != drawable_) break;
+      // Mapped again after an unmap: what it shows now is told by the
+      // visibility events that follow.
+      unmapped_ = false;
+      window_.setSeen(!obscured_);
+      if (target_.kind == LiveTargetKind::FullScreen) takeInput();
+      break;
+    }
+    case XCB_UNMAP_NOTIFY: {
+      const auto& unmapped = *reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
+      if (unmapped.window != drawable_) break;
+      unmapped_ = true;
+      window_.setSeen(false);
+      break;
+    }
+    case XCB_VISIBILITY_NOTIFY: {
+      // A window wholly covered by others shows nothing of its frames; the
+      // scenes go on without drawing until part of it shows again.
+      const auto& visibility = *reinterpret_cast<const xcb_visibility_notify_event_t*>(event);
+      if (visibility.window != drawable_) break;
+      obscured_ = visibility.state == XCB_VISIBILITY_FULLY_OBSCURED;
+      window_.setSeen(!obscured_ && !unmapped_);
       break;
     }
     case XCB_CLIENT_MESSAGE: {

@@ -181,8 +181,9 @@ bool inside(const std::vector<Rect>& rects, int x, int y) {
 
 // Many paints of a changing drawing, with the turns a live window sees:
 // sources reloaded (a restarted scene), the window resized, its pixels
-// written by someone else between paints or taken over by other ones, and a
-// paint drawn twice.
+// written by someone else between paints or taken over by other ones, a
+// paint drawn twice, and paints nobody sees (the window covered) that must
+// leave its pixels alone and not spoil the next seen paint.
 TEST(KeptFrameTest, EveryPaintEndsAsDrawingItAfreshAndReportsEveryChangedPixel) {
   std::mt19937 random(2026);
   Sources sources;
@@ -226,6 +227,24 @@ TEST(KeptFrameTest, EveryPaintEndsAsDrawingItAfreshAndReportsEveryChangedPixel) 
       deleteBitmap(screen);
       screen = replacement;
       selectBitmap(&window, screen);
+    }
+    if (turn == 6) {
+      Bitmap* const shownBitmap = window.selected;
+      window.selected = nullptr;
+      window.unseen = true;
+      for (int unseen = 0; unseen < 3; ++unseen) {
+        scene.step(random);
+        Bitmap* image = createCompatibleBitmap(&window, scene.width, scene.height);
+        Surface frameSurface;
+        selectBitmap(&frameSurface, image);
+        drawCalls(&frameSurface, sources, scene.calls());
+        bitBlt(&window, 0, 0, scene.width, scene.height, &frameSurface, 0, 0, RasterOp::SourceCopy);
+        deleteBitmap(image);
+      }
+      window.unseen = false;
+      window.selected = shownBitmap;
+      ASSERT_EQ(std::vector<Pixel>(screen->pixels, screen->pixels + scene.width * scene.height), before)
+          << "an unseen paint drew on the window";
     }
     if (turn >= 2 && turn <= 3) before.assign(screen->pixels, screen->pixels + scene.width * scene.height);
     takeChangedRects(*screen);

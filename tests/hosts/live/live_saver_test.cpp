@@ -70,7 +70,9 @@ struct FakePort : ScenePort {
   void stop() override {
     if (stops != nullptr) stops->push_back(number);
   }
+  int buffersTaken = 0;
   SceneBuffer takeBuffer(int width, int height) override {
+    ++buffersTaken;
     if (bitmap.width != width || bitmap.height != height) {
       pixels.assign(static_cast<std::size_t>(width) * height, 0);
       bitmap = {width, height, pixels.data()};
@@ -175,6 +177,32 @@ TEST_F(LiveCore, GivesEveryMonitorButTheFirstAStreamAndAStartOfItsOwn) {
   ASSERT_TRUE(second.applyLayouts({kLeft}));
   EXPECT_NE(second.scenes().front()->sceneVariation().seedOffset, 0u)
       << "a window of the second monitor draws as the second monitor";
+}
+
+// A covered window's scenes paint on (their state moves with each paint) but
+// take no buffer and show nothing; uncovered, each shows its frame whole.
+TEST_F(LiveCore, AnUnseenWindowPaintsWithoutShowingAndShowsWholeWhenSeenAgain) {
+  ASSERT_TRUE(window.applyLayouts({kLeft, kRight}));
+  for (auto& scene : window.scenes()) scene->deliver(WM_PAINT, 0, 0);
+  window.setSeen(false);
+  procedureLog.cornerColour = 0xFFFFFFFFu;
+  for (std::size_t at = 0; at < 2; ++at) {
+    const std::vector<Pixel> before = ports[at]->pixels;
+    const std::size_t paints = count(WM_PAINT);
+    window.scenes()[at]->deliver(WM_PAINT, 0, 0);
+    EXPECT_EQ(count(WM_PAINT), paints + 1) << "scene " << at << ": the procedure still paints";
+    EXPECT_EQ(ports[at]->buffersTaken, 1) << "scene " << at;
+    EXPECT_EQ(ports[at]->presented.size(), 1u) << "scene " << at;
+    EXPECT_EQ(ports[at]->pixels, before) << "scene " << at;
+  }
+  window.setSeen(true);
+  for (std::size_t at = 0; at < 2; ++at) {
+    window.scenes()[at]->deliver(WM_PAINT, 0, 0);
+    const PixelRect& rect = window.scenes()[at]->layout().rect;
+    EXPECT_EQ(ports[at]->presented.back(), (std::vector<PixelRect>{{0, 0, rect.width, rect.height}}))
+        << "scene " << at;
+    EXPECT_EQ(ports[at]->pixels[0], 0xFFFFFFFFu) << "scene " << at << " shows the current frame";
+  }
 }
 
 struct PointerCase {
