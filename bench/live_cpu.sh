@@ -4,7 +4,9 @@
 # at 1920x1080 and at 3840x2160 with Tazuneko at scale 2, all measured the
 # same way: user + system time of the program and of its X server from
 # /proc/PID/stat. Tazuneko's total should be no more than phosphor's, and its
-# resident memory at 1920x1080 under 25 MiB. Options go to Tazuneko.
+# resident memory at 1920x1080 under 25 MiB. Last, Tazuneko at 1920x1080 with
+# its window wholly covered by another one from the moment it shows, where it
+# should cost next to nothing. Options go to Tazuneko.
 #   TAZUNEKO=build/tazuneko bash bench/live_cpu.sh [SECONDS] [OPTION...]
 set -u
 : "${TAZUNEKO:?path of the tazuneko binary}"
@@ -45,5 +47,26 @@ for case in "1920x1080|1" "3840x2160|2"; do
   awk -v a="$ours" -v b="$(cat "$scratch/phosphor-$size")" -v c="$(cat "$scratch/xmatrix-$size")" \
     'BEGIN { printf "tazuneko / phosphor = %.2f (target at most 1), tazuneko / xmatrix = %.2f\n", a / b, a / c }'
 done
+# A plain window mapped once the saver's is mapped lies above it: with no
+# window manager nothing raises the saver again.
+test_window=${TAZUNEKO_BUILD_DIR:-$(dirname "$TAZUNEKO")}/tests/tazuneko_test_window
+if [ -x "$test_window" ]; then
+  echo "CPU time over $seconds s at 1920x1080 under Xvfb, the saver covered (tazuneko ${options[*]}):"
+  start_xvfb 1920x1080
+  cover_server=$xvfb_pid
+  (
+    xdotool search --sync --name '^Screen Saver$' >/dev/null 2>&1
+    exec "$test_window" 1920x1080+0+0 >/dev/null
+  ) &
+  cover=$!
+  stop_at_exit "$cover"
+  XDG_CONFIG_HOME=$config measure_cpu "covered" "$cover_server" "$TAZUNEKO" /s "${options[@]}"
+  kill "$cover" 2>/dev/null
+  wait "$cover" 2>/dev/null
+  kill "$cover_server"
+  wait "$cover_server" 2>/dev/null
+else
+  echo "no $test_window: the covered case is left out (build the tests)" >&2
+fi
 awk -v r="$(cat "$scratch/tazuneko-1920x1080.rss")" \
   'BEGIN { printf "tazuneko resident at 1920x1080: %.1f MiB (target under 25)\n", r / 1024 }'

@@ -368,16 +368,21 @@ struct KeptFrame {
   bool unseen = false;
   // The bitmaps the unsettled notes read.
   std::vector<const Bitmap*> sources;
-  // What changed on the pixels since the last copy onto `copiedTo`, and
-  // where that copy went.
-  std::vector<Rect> sinceCopy;
+  // The last copies of the frame onto other bitmaps, newest last, each with
+  // what changed on the frame's pixels since: a host that shows its frames
+  // from a few buffers in turn has each brought up to date with only what
+  // it lacks.
   struct Copy {
     SourceName target;
     int x = 0, y = 0, width = 0, height = 0, sourceX = 0, sourceY = 0;
     bool operator==(const Copy&) const = default;
   };
-  Copy copiedTo;
-  bool copied = false;
+  struct CopyRecord {
+    Copy copy;
+    std::vector<Rect> since;
+  };
+  static constexpr std::size_t kMostCopies = 4;
+  std::vector<CopyRecord> copies;
 
   bool notes() const { return image != nullptr && !direct; }
   Pixel* framePixels() const { return shared != nullptr ? shared->pixels : pixels.get(); }
@@ -388,8 +393,22 @@ namespace {
 
 // Pixels of a kept frame changed: a copy of it must take them, and so must
 // the host of the bitmap it shares its pixels with.
+void noteSinceCopies(KeptFrame& frame, const Rect& rect) {
+  for (KeptFrame::CopyRecord& record : frame.copies) {
+    std::vector<Rect>& since = record.since;
+    since.push_back(rect);
+    // A copy not taken for a long while keeps a short list all the same.
+    if (since.size() <= kChangedLimit) continue;
+    mergeRects(since);
+    if (since.size() <= kChangedLimit / 2) continue;
+    Rect all = since.front();
+    for (const Rect& each : since) all = boundingBox(all, each);
+    since.assign(1, all);
+  }
+}
+
 void framePixelsChanged(KeptFrame& frame, const Rect& rect) {
-  frame.sinceCopy.push_back(rect);
+  noteSinceCopies(frame, rect);
   if (frame.shared != nullptr) noteChanged(*frame.shared, rect);
 }
 
@@ -594,7 +613,7 @@ Bitmap* createCompatibleBitmap(const Surface* surface, int width, int height) {
     // longer shows the frame's drawing. A surface that takes a new bitmap
     // for each paint gets a frame of its own from now on.
     kept->showsDrawing = false;
-    kept->copied = false;
+    kept->copies.clear();
     if (kept->shared != target) kept->ownsPixels = true;
     kept->shared = nullptr;
   }
@@ -720,7 +739,6 @@ void bitBlt(Surface* destination, int x, int y, int width, int height, const Sur
   }
   if (copying->shared == &to && call.x == call.sourceX && call.y == call.sourceY) {
     // The frame is drawn in the destination's own pixels already.
-    copying->sinceCopy.clear();
     return;
   }
   if (from.pixels == to.pixels) {
@@ -731,29 +749,37 @@ void bitBlt(Surface* destination, int x, int y, int width, int height, const Sur
     drawCall(to, call, nullptr, nullptr, call.box);
     noteChanged(to, call.box);
     framePixelsChanged(*copying, call.box);
-    copying->sinceCopy.clear();
     return;
   }
-  // A kept frame copied onto another bitmap: when that bitmap holds the
-  // frame's last copy, in the same place and untouched since, only what
-  // changed on the frame since then is copied.
+  // A kept frame copied onto another bitmap: when that bitmap holds one of
+  // the frame's last copies, in the same place and untouched since, only
+  // what changed on the frame since then is copied.
   const KeptFrame::Copy copy{nameOf(to), call.x, call.y, call.width, call.height, call.sourceX, call.sourceY};
-  if (!copying->copied || !(copying->copiedTo == copy)) {
+  std::vector<KeptFrame::CopyRecord>& copies = copying->copies;
+  const auto found = std::find_if(copies.begin(), copies.end(),
+                                  [&](const KeptFrame::CopyRecord& record) { return record.copy == copy; });
+  KeptFrame::CopyRecord record;
+  if (found == copies.end()) {
     draw(to, call, nullptr);
   } else {
-    mergeRects(copying->sinceCopy);
+    record = std::move(*found);
+    copies.erase(found);
+    mergeRects(record.since);
     settleReadersOf(to);
-    for (const Rect& changed : copying->sinceCopy) {
+    for (const Rect& changed : record.since) {
       const Rect area = intersection(translated(changed, call.x - call.sourceX, call.y - call.sourceY), call.box);
       if (isEmpty(area)) continue;
       drawCall(to, call, nullptr, nullptr, area);
       noteChanged(to, area);
-      if (frame != nullptr) frame->sinceCopy.push_back(area);
+      if (frame != nullptr) noteSinceCopies(*frame, area);
     }
   }
-  copying->sinceCopy.clear();
-  copying->copiedTo = KeptFrame::Copy{nameOf(to), call.x, call.y, call.width, call.height, call.sourceX, call.sourceY};
-  copying->copied = true;
+  // Copies that named `to` before this one show none of what it holds now.
+  std::erase_if(copies, [&](const KeptFrame::CopyRecord& other) { return other.copy.target.bitmap == &to; });
+  if (copies.size() >= KeptFrame::kMostCopies) copies.erase(copies.begin());
+  record.copy = KeptFrame::Copy{nameOf(to), call.x, call.y, call.width, call.height, call.sourceX, call.sourceY};
+  record.since.clear();
+  copies.push_back(std::move(record));
 }
 
 void stretchBlt(Surface* destination, int x, int y, int width, int height, const Surface* source,

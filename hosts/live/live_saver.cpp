@@ -171,6 +171,22 @@ void LiveScene::endPaint(Surface* paintSurface) {
       enlargeChanges(*logicalFrame_, *buffer.shown, wholePending_ || margin != enlargedMargin_, layout_.scale,
                      margin, buffer.bitmap->pixels, buffer.bitmap->width, buffer.bitmap->height,
                      static_cast<std::size_t>(buffer.bitmap->width), changed_);
+      // The buffer was compared with the older frame it held; what this
+      // paint changed against the last frame shown, which another buffer
+      // may hold, is named too.
+      const int scale = layout_.scale;
+      const std::size_t compared = changed_.size();
+      for (const Rect& rect : written) {
+        const PixelRect area{rect.left * scale, rect.top * scale,
+                             std::min(rect.right * scale, buffer.bitmap->width) - rect.left * scale,
+                             std::min(rect.bottom * scale, buffer.bitmap->height) - rect.top * scale};
+        if (area.width <= 0 || area.height <= 0) continue;
+        const bool named = std::any_of(changed_.begin(), changed_.begin() + compared, [&](const PixelRect& other) {
+          return other.x <= area.x && other.y <= area.y && other.x + other.width >= area.x + area.width &&
+                 other.y + other.height >= area.y + area.height;
+        });
+        if (!named) changed_.push_back(area);
+      }
     }
     enlargedInto_ = buffer.bitmap;
     enlargedMargin_ = margin;

@@ -44,7 +44,9 @@ class ScenePort {
   // shown).
   virtual SceneBuffer takeBuffer(int width, int height) = 0;
   // Shows `frame`, the buffer taken for this paint; `changed` names the
-  // rectangles of it written since it was last shown.
+  // rectangles of it written since it was last shown, which hold every
+  // pixel where it differs from the frame shown before it (from whichever
+  // buffer).
   virtual void present(const Bitmap& frame, const std::vector<PixelRect>& changed) = 0;
 };
 

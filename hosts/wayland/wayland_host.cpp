@@ -110,8 +110,9 @@ class SaverSurface final {
   void pointerAt(wl_fixed_t x, wl_fixed_t y) {
     window_.pointerAt(screenPixels(x, deviceScale_), screenPixels(y, deviceScale_));
   }
-  // Shows one frame of the buffer taken for it.
-  void present(ShmBuffer& buffer);
+  // Shows one frame of the buffer taken for it; `changed` holds every
+  // pixel where it differs from the frame shown before it.
+  void present(ShmBuffer& buffer, const std::vector<PixelRect>& changed);
 
   ShmBufferPool& buffers() { return buffers_; }
   int bufferWidth() const { return width_ * deviceScale_; }
@@ -189,10 +190,10 @@ class WaylandScenePort final : public QtScenePort {
     ShmBuffer* target = painting_ != nullptr ? painting_ : surface_.buffers().scratch(width, height);
     return {&target->bitmap, &target->shown};
   }
-  void present(const Bitmap&, const std::vector<PixelRect>&) override {
+  void present(const Bitmap&, const std::vector<PixelRect>& changed) override {
     // A frame with no buffer free is not shown; the scene runs on all the
     // same.
-    if (painting_ != nullptr) surface_.present(*painting_);
+    if (painting_ != nullptr) surface_.present(*painting_, changed);
     painting_ = nullptr;
   }
 
@@ -459,7 +460,7 @@ int SaverSurface::deviceScale() const {
   return largest;
 }
 
-void SaverSurface::present(ShmBuffer& buffer) {
+void SaverSurface::present(ShmBuffer& buffer, const std::vector<PixelRect>& changed) {
   // The whole frame in one buffer, shown in one commit.
   if (deviceScale_ != attachedScale_) wl_surface_set_buffer_scale(surface_.get(), deviceScale_);
   attachedScale_ = deviceScale_;
@@ -473,11 +474,13 @@ void SaverSurface::present(ShmBuffer& buffer) {
     wl_callback_add_listener(settleCallback_.get(), &listener, this);
   }
   wl_surface_attach(surface_.get(), buffer.buffer.get(), 0, 0);
-  // The damage is the whole buffer: what changed is counted against the
-  // older frame this buffer held, not against the one the compositor shows
-  // now.
+  // The rectangles the frame was written in hold every pixel where it
+  // differs from the frame the compositor shows now; a buffer new to the
+  // surface is written whole.
   if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_.get())) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
-    wl_surface_damage_buffer(surface_.get(), 0, 0, buffer.bitmap.width, buffer.bitmap.height);
+    for (const PixelRect& rect : changed) {
+      wl_surface_damage_buffer(surface_.get(), rect.x, rect.y, rect.width, rect.height);
+    }
   } else {
     wl_surface_damage(surface_.get(), 0, 0, width_, height_);
   }

@@ -4,7 +4,8 @@
 # xdotool gives it). /s falls back to a fullscreen xdg-shell toplevel: it
 # covers the output with the scene and no cursor, a 4-pixel move leaves it
 # running, a 5-pixel move, a key and a new window taking the focus end it,
-# each with exit 0.
+# each with exit 0. After its first frame the saver damages only what
+# changed, not the whole surface.
 set -u
 . "$(dirname "$0")/lib/live_common.sh"
 command -v weston >/dev/null || skip "weston is not installed"
@@ -23,14 +24,21 @@ wait_for_window 20 --class "^weston" >/dev/null || skip "weston shows no window 
 
 start_weston_saver() {
   xdotool mousemove 300 200
-  WAYLAND_DISPLAY=$display_name start_saver /s
+  WAYLAND_DISPLAY=$display_name WAYLAND_DEBUG=${1:-0} start_saver /s
   expect_scene_soon "$scratch/weston.png" "/s under weston" -window root
 }
 
 # The scene over the whole output, and no cursor over it (the cursor's image
 # has black in it, which the scene never draws).
-start_weston_saver
+start_weston_saver 1
 [ "$(pixel_count "$scratch/weston.png" 000000)" -eq 0 ] || fail "the screen shows black: the cursor shows over the saver"
+# The protocol trace: damage of less than the whole surface, once the scene
+# runs.
+partial_damage() {
+  grep -E -- '-> wl_surface@[0-9]+\.damage_buffer\(' "$scratch/saver.err" | grep -v -c '(0, 0, 640, 480)' |
+    awk '{ exit !($1 > 0) }'
+}
+wait_until 20 partial_damage || { cp "$scratch/saver.err" /tmp/damage2_trace.txt; fail "the saver damages the whole surface with every frame"; }
 # Moves: 4 pixels leave it running, one more ends it.
 xdotool mousemove 304 200
 sleep 1

@@ -313,6 +313,43 @@ TEST(KeptFrameTest, ASecondPaintCopiesOnlyWhatMoved) {
   deleteBitmap(screen);
 }
 
+// A window that shows its frames from two buffers in turn: each buffer is
+// brought up to date with only what changed since it was last copied to,
+// which is the changes of both paints since.
+TEST(KeptFrameTest, BuffersTakenInTurnEachGetOnlyWhatTheyLack) {
+  std::mt19937 random(5);
+  Sources sources;
+  sources.make(random);
+  Bitmap* buffers[] = {createBitmap(64, 40), createBitmap(64, 40)};
+  Surface window;
+  Call fill;
+  fill.rect = {0, 0, 64, 40};
+  fill.colour = pixelFromRgb(0, 0, 255);
+  Call tile;
+  tile.kind = Call::Blit;
+  const Rect places[] = {{2, 2, 8, 8}, {20, 10, 26, 16}, {40, 25, 46, 31}};
+  const auto paintAt = [&](int buffer, int place) {
+    tile.rect = places[place];
+    selectBitmap(&window, buffers[buffer]);
+    takeChangedRects(*buffers[buffer]);
+    paintKept(window, sources, {fill, tile});
+    EXPECT_EQ(std::vector<Pixel>(buffers[buffer]->pixels, buffers[buffer]->pixels + 64 * 40),
+              paintAfresh(64, 40, sources, {fill, tile}));
+    std::vector<Rect> changed = takeChangedRects(*buffers[buffer]);
+    std::sort(changed.begin(), changed.end(), [](const Rect& a, const Rect& b) { return a.left < b.left; });
+    return changed;
+  };
+  paintAt(0, 0);
+  paintAt(1, 0);
+  paintAt(0, 1);
+  EXPECT_EQ(paintAt(1, 2), (std::vector<Rect>{places[0], places[1], places[2]}))
+      << "the second buffer lacks the tile's moves of both paints";
+  EXPECT_EQ(paintAt(0, 2), (std::vector<Rect>{places[1], places[2]})) << "the first lacks the last move only";
+  EXPECT_TRUE(paintAt(1, 2).empty()) << "the second holds the frame already";
+  deleteBitmap(buffers[0]);
+  deleteBitmap(buffers[1]);
+}
+
 // Strokes far taller than a line of text are found whole, and strokes that
 // start above the frame are cut at its edge as on a frame drawn afresh.
 TEST(KeptFrameTest, StrokesOfAnyHeightAndPlaceAreTakenWhole) {
