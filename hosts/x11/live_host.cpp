@@ -22,6 +22,7 @@
 #include "hosts/qt_live/scene_timers.h"
 #include "hosts/qt_text/text_renderer.h"
 #include "hosts/system_sleep/sleep_watch.h"
+#include "hosts/x11/window_icon.h"
 #include "hosts/x11/x11_display.h"
 #include "hosts/x11/xcb_input.h"
 #include "platform/frame_scale.h"
@@ -274,6 +275,7 @@ void LiveWindowHost::createOwnWindow() {
   const char windowClass[] = "tazuneko\0Tazuneko";
   xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, drawable_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                       sizeof windowClass, windowClass);
+  setWindowIcon(display_, drawable_);
   // Closing the window from its title bar ends the saver like a signal does.
   const xcb_atom_t protocols = internAtom(display_, "WM_PROTOCOLS");
   deleteWindowAtom_ = internAtom(display_, "WM_DELETE_WINDOW");
