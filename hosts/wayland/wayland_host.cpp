@@ -397,6 +397,8 @@ SaverSurface::SaverSurface(Session& session, const Output* output)
     xdg_surface_add_listener(xdgSurface_.get(), &kXdgSurfaceListener, this);
     toplevel_.reset(xdg_surface_get_toplevel(xdgSurface_.get()));
     xdg_toplevel_add_listener(toplevel_.get(), &kToplevelListener, this);
+    // The app id is the name of the installed desktop entry, through which
+    // the desktop finds the window's icon and its name in the task bar.
     xdg_toplevel_set_app_id(toplevel_.get(), "tazuneko");
     if (session.fullScreen()) {
       xdg_toplevel_set_title(toplevel_.get(), "Screen Saver");

@@ -161,6 +161,22 @@ sys.exit(1)'
 sway_command focus output HEADLESS-1
 start_wayland_saver --window
 wait_until 20 window_rect || fail "no toplevel titled Tazuneko"
+# The desktop finds the window's icon through its app id, which must be the
+# name of the installed desktop entry, whose icon the build makes.
+window_app_id=$(as_user swaymsg -t get_tree | python3 -c '
+import json, sys
+def walk(node):
+    if node.get("name") == "Tazuneko" and node.get("app_id") is not None:
+        print(node["app_id"])
+        sys.exit(0)
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))')
+desktop_entry=$(basename "$(compgen -G "$TAZUNEKO_SOURCE_DIR/resources/desktop/*.desktop")" .desktop)
+expect_equal "the app id of --window against the desktop entry's name" "$desktop_entry" "$window_app_id"
+entry_icon=$(sed -n 's/^Icon=//p' "$TAZUNEKO_SOURCE_DIR/resources/desktop/$desktop_entry.desktop")
+[ -s "$TAZUNEKO_BUILD_DIR/icons/hicolor/48x48/apps/$entry_icon.png" ] ||
+  fail "the desktop entry's icon $entry_icon is not among the icons the build makes"
 expect_scene_on window.png "--window on Wayland"
 sway_command '[app_id=tazuneko] floating enable, resize set 300 200, move position 100 100'
 # The cursor, which shows over a window, stays out of the screenshots.
