@@ -300,8 +300,8 @@ struct OptionRule {
   const char* name;
   Spelling spelling;
   Value value;
-  Mode selects;        // the mode the option chooses, or kModifier
-  ModeSet belongsTo;   // a modifier: the modes it goes with
+  Mode selects;       // the mode the option chooses, or kModifier
+  ModeSet belongsTo;  // a modifier: the modes it goes with
   Apply apply;
   const char* valueName;  // what --help calls the value, or nullptr
   // What --help says of it; nullptr for another spelling of the row above,
@@ -713,8 +713,7 @@ std::string buildUsageText() {
 
 }  // namespace
 
-Invocation parseCommandLine(const std::vector<std::string>& arguments, const char* screensaverWindow,
-                            SwitchRule rule) {
+Invocation parseCommandLine(const std::vector<std::string>& arguments, const char* screensaverWindow, SwitchRule rule) {
   if (rule == SwitchRule::Windows && (arguments.empty() || !arguments[0].starts_with("--"))) {
     std::string tail;
     for (const std::string& argument : arguments) tail += (tail.empty() ? "" : " ") + argument;

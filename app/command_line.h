@@ -25,7 +25,7 @@ enum class Mode {
   Idle,        // --idle SECONDS: run /s after that long without input
   Help,
   Version,
-  Error,       // `error` says what is wrong
+  Error,  // `error` says what is wrong
 };
 
 // The window system a live mode or the dialog was told to use; Automatic

@@ -49,8 +49,7 @@ Answer awaitRoundTrip(wl_display* display, const bool& done, Clock::time_point d
 bool waylandCompositorAnswers(std::chrono::milliseconds limit) {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   if (name == nullptr || *name == '\0') return false;
-  const std::unique_ptr<wl_display, void (*)(wl_display*)> display(wl_display_connect(nullptr),
-                                                                    wl_display_disconnect);
+  const std::unique_ptr<wl_display, void (*)(wl_display*)> display(wl_display_connect(nullptr), wl_display_disconnect);
   if (!display) return false;
   // The registry request makes the first message longer than any header a
   // socket of another protocol waits for, so that such a socket answers (or

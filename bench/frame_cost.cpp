@@ -67,8 +67,16 @@ void pictureFrame(benchmark::State& state) { saverFrame(state, true); }
 }  // namespace
 
 BENCHMARK(fillPlusCopy)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
-BENCHMARK(borderFrame)->Args({1920, 1080, 1})->Args({3840, 2160, 1})->Args({3840, 2160, 2})->Unit(benchmark::kMicrosecond);
-BENCHMARK(pictureFrame)->Args({1920, 1080, 1})->Args({3840, 2160, 1})->Args({3840, 2160, 2})->Unit(benchmark::kMicrosecond);
+BENCHMARK(borderFrame)
+    ->Args({1920, 1080, 1})
+    ->Args({3840, 2160, 1})
+    ->Args({3840, 2160, 2})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(pictureFrame)
+    ->Args({1920, 1080, 1})
+    ->Args({3840, 2160, 1})
+    ->Args({3840, 2160, 2})
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

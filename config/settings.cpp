@@ -7,11 +7,8 @@
 Settings readSettings() {
   Settings settings;
   const ProfileIntKey keys[] = {
-      {"DSP", &settings.pattern},
-      {"RGBR", &settings.background.red},
-      {"RGBG", &settings.background.green},
-      {"RGBB", &settings.background.blue},
-      {"COMM", &settings.showComments},
+      {"DSP", &settings.pattern},          {"RGBR", &settings.background.red}, {"RGBG", &settings.background.green},
+      {"RGBB", &settings.background.blue}, {"COMM", &settings.showComments},
   };
   getPrivateProfileInts(kSettingsSection, keys, std::size(keys), kSettingsFile);
   return settings;
@@ -24,11 +21,8 @@ std::optional<ProfileWriteFailure> writeSettings(const Settings& settings) {
   const std::string blue = std::to_string(settings.background.blue);
   const std::string showComments = std::to_string(settings.showComments);
   const ProfileKeyValue pairs[] = {
-      {"DSP", pattern.c_str()},
-      {"RGBR", red.c_str()},
-      {"RGBG", green.c_str()},
-      {"RGBB", blue.c_str()},
-      {"COMM", showComments.c_str()},
+      {"DSP", pattern.c_str()}, {"RGBR", red.c_str()},          {"RGBG", green.c_str()},
+      {"RGBB", blue.c_str()},   {"COMM", showComments.c_str()},
   };
   return writePrivateProfileStrings(kSettingsSection, pairs, std::size(pairs), kSettingsFile);
 }
@@ -45,7 +39,8 @@ std::string translateMessageLines(const std::string& message,
     const std::size_t end = message.find('\n', start);
     const std::string line = message.substr(start, end == std::string::npos ? std::string::npos : end - start);
     const std::size_t colon = line.find(": ");
-    translated += colon == std::string::npos ? translate(line) : translate(line.substr(0, colon + 1)) + line.substr(colon + 1);
+    translated +=
+        colon == std::string::npos ? translate(line) : translate(line.substr(0, colon + 1)) + line.substr(colon + 1);
     if (end == std::string::npos) return translated;
     translated += '\n';
     start = end + 1;

@@ -57,8 +57,8 @@ void checkInvocation(const Invocation& invocation) {
   }
   if (invocation.overrides.background) {
     const Colour& colour = *invocation.overrides.background;
-    require(colour.red >= 0 && colour.red <= 255 && colour.green >= 0 && colour.green <= 255 &&
-            colour.blue >= 0 && colour.blue <= 255);
+    require(colour.red >= 0 && colour.red <= 255 && colour.green >= 0 && colour.green <= 255 && colour.blue >= 0 &&
+            colour.blue <= 255);
   }
 }
 

@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   writeFile(path, data, size);
   readSettings();
 
-  const Settings chosen{valueAt(size), {valueAt(size / 7), valueAt(size / 49), valueAt(size / 343)},
-                        valueAt(size / 2401)};
+  const Settings chosen{
+      valueAt(size), {valueAt(size / 7), valueAt(size / 49), valueAt(size / 343)}, valueAt(size / 2401)};
   writeSettings(chosen);
   const bool textFile = std::char_traits<char>::find(reinterpret_cast<const char*>(data), size, '\0') == nullptr;
   if (textFile && !(readSettings() == chosen)) std::abort();

@@ -85,9 +85,7 @@ std::optional<std::string> replacementTarget(std::string path, std::string& refu
   return std::nullopt;
 }
 
-bool mayReplace(const std::string& path, mode_t mode) {
-  return (mode & 0222) != 0 && access(path.c_str(), W_OK) == 0;
-}
+bool mayReplace(const std::string& path, mode_t mode) { return (mode & 0222) != 0 && access(path.c_str(), W_OK) == 0; }
 
 bool renameIntoPlace(int fd, const std::string& temporary, const std::string& target) {
   if (fsync(fd) != 0 || std::rename(temporary.c_str(), target.c_str()) != 0) return false;

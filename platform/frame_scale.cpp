@@ -204,7 +204,8 @@ namespace {
 PixelRect limitToLargestScene(PixelRect rect, const SceneLimits& limits) {
   rect.width = std::min(rect.width, limits.largestSide);
   rect.height = std::min(rect.height, limits.largestSide);
-  if (rect.width > 0) rect.height = static_cast<int>(std::min<std::int64_t>(rect.height, limits.largestPixels / rect.width));
+  if (rect.width > 0)
+    rect.height = static_cast<int>(std::min<std::int64_t>(rect.height, limits.largestPixels / rect.width));
   return rect;
 }
 
@@ -227,7 +228,8 @@ std::vector<SceneLayout> layoutScenes(SceneSpread spread, const std::vector<Moni
     case SceneSpread::EachMonitor:
       for (const MonitorArea& monitor : monitors) {
         const PixelRect drawn = limitToLargestScene(monitor.rect, limits);
-        layouts.push_back(sceneAt(drawn, fittingScale(monitorScale(monitor, requestedScale), drawn.width, drawn.height)));
+        layouts.push_back(
+            sceneAt(drawn, fittingScale(monitorScale(monitor, requestedScale), drawn.width, drawn.height)));
       }
       break;
     case SceneSpread::Preview: {

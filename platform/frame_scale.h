@@ -59,9 +59,7 @@ constexpr int logicalLength(int length, int scale) { return length / scale; }
 // The scale a scene on width x height screen pixels is shown at when `scale`
 // is asked for: no larger than either side, so that the scene keeps at least
 // one pixel each way.
-constexpr int fittingScale(int scale, int width, int height) {
-  return std::max(1, std::min({scale, width, height}));
-}
+constexpr int fittingScale(int scale, int width, int height) { return std::max(1, std::min({scale, width, height})); }
 
 // Writes `frame` with every pixel repeated `scale` x `scale` times into the
 // destination, whose rows are `destinationStride` pixels apart, from its top

@@ -52,7 +52,7 @@ struct KeyLocation {
   bool keyFound = false;
   std::size_t valueBegin = 0;  // the value's bytes, blanks around it excluded
   std::size_t valueEnd = 0;
-  std::size_t insertAt = 0;    // after the last key line of the section's first part
+  std::size_t insertAt = 0;         // after the last key line of the section's first part
   bool insertNeedsLineEnd = false;  // that line is the last of the file and has no line end
 };
 
@@ -124,8 +124,8 @@ std::string_view lineEndOf(std::string_view text) {
 
 enum class ReadResult { Read, Missing, Unusable };
 
-const std::string kTooLarge = "it is larger than the " + std::to_string(kProfileSizeLimit) +
-                              " bytes a settings file may hold";
+const std::string kTooLarge =
+    "it is larger than the " + std::to_string(kProfileSizeLimit) + " bytes a settings file may hold";
 
 // Reads a whole profile file. Anything but a regular file of at most
 // kProfileSizeLimit bytes without NUL bytes is unusable, and `why` then says
@@ -180,7 +180,7 @@ ReadResult readProfileFile(const std::string& path, std::string& text, mode_t& m
 
 // Creates the folder and its missing parents, each with mode 0700.
 void createFolders(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     mkdir(folder.substr(0, slash).c_str(), 0700);
     if (slash == std::string::npos) return;
   }
@@ -196,7 +196,8 @@ void removeDeadWritersFiles(const std::string& folder, const std::string& base) 
     const std::string_view name = entry->d_name;
     if (!name.starts_with(prefix) || name.size() != prefix.size() + kTempSuffixLength) continue;
     const std::string_view suffix = name.substr(prefix.size());
-    if (!std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+    if (!std::all_of(suffix.begin(), suffix.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
       continue;
     }
     const UniqueFd fd(openat(dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
@@ -259,9 +260,8 @@ bool holdsLineBreak(std::string_view text) { return text.find_first_of("\r\n") !
 bool isWritable(std::string_view section, const ProfileKeyValue& pair) {
   const std::string_view key = pair.key;
   return !holdsLineBreak(section) && section.find(']') == std::string_view::npos && trim(section) == section &&
-         !holdsLineBreak(key) && key.find('=') == std::string_view::npos && !trim(key).empty() &&
-         trim(key) == key && !trim(key).starts_with(';') && !key.starts_with('[') &&
-         !holdsLineBreak(pair.value);
+         !holdsLineBreak(key) && key.find('=') == std::string_view::npos && !trim(key).empty() && trim(key) == key &&
+         !trim(key).starts_with(';') && !key.starts_with('[') && !holdsLineBreak(pair.value);
 }
 
 }  // namespace
@@ -298,8 +298,7 @@ std::int32_t parseProfileInt(std::string_view text) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-void getPrivateProfileInts(const char* section, const ProfileIntKey* keys, std::size_t count,
-                           const char* fileName) {
+void getPrivateProfileInts(const char* section, const ProfileIntKey* keys, std::size_t count, const char* fileName) {
   const std::string path = profilePath(fileName);
   if (path.empty()) return;
   std::string text;
@@ -309,8 +308,8 @@ void getPrivateProfileInts(const char* section, const ProfileIntKey* keys, std::
   for (std::size_t i = 0; i < count; ++i) {
     const KeyLocation location = locateKey(text, section, keys[i].key);
     if (location.keyFound) {
-      *keys[i].value = parseProfileInt(
-          std::string_view(text).substr(location.valueBegin, location.valueEnd - location.valueBegin));
+      *keys[i].value =
+          parseProfileInt(std::string_view(text).substr(location.valueBegin, location.valueEnd - location.valueBegin));
     }
   }
 }
@@ -363,9 +362,9 @@ std::optional<ProfileWriteFailure> writePrivateProfileStrings(const char* sectio
   }
   for (std::size_t i = 0; i < count; ++i) text = setProfileKey(text, section, pairs[i].key, pairs[i].value);
   // The file must stay one the reader accepts.
-  if (text.size() > kProfileSizeLimit) return ProfileWriteFailure{*target, "it would grow past the " +
-                                                                               std::to_string(kProfileSizeLimit) +
-                                                                               " bytes a settings file may hold"};
+  if (text.size() > kProfileSizeLimit)
+    return ProfileWriteFailure{
+        *target, "it would grow past the " + std::to_string(kProfileSizeLimit) + " bytes a settings file may hold"};
   if (std::optional<std::string> reason = replaceFile(*target, text, mode)) {
     return ProfileWriteFailure{*target, *reason};
   }

@@ -43,8 +43,7 @@ std::int32_t parseProfileInt(std::string_view text);
 std::int32_t getPrivateProfileInt(const char* section, const char* key, std::int32_t defaultValue,
                                   const char* fileName);
 // Reads several keys of `section` with one reading of the file.
-void getPrivateProfileInts(const char* section, const ProfileIntKey* keys, std::size_t count,
-                           const char* fileName);
+void getPrivateProfileInts(const char* section, const ProfileIntKey* keys, std::size_t count, const char* fileName);
 
 // Why a write left a profile file as it was: the file (its path, or the
 // bare name when there is no settings folder) and the reason in one line.

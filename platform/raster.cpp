@@ -87,10 +87,26 @@ struct ClippedBlit {
 };
 
 bool clipBlit(const Bitmap& destination, const Bitmap& source, ClippedBlit& blit) {
-  if (blit.x < 0) { blit.sourceX -= blit.x; blit.width += blit.x; blit.x = 0; }
-  if (blit.y < 0) { blit.sourceY -= blit.y; blit.height += blit.y; blit.y = 0; }
-  if (blit.sourceX < 0) { blit.x -= blit.sourceX; blit.width += blit.sourceX; blit.sourceX = 0; }
-  if (blit.sourceY < 0) { blit.y -= blit.sourceY; blit.height += blit.sourceY; blit.sourceY = 0; }
+  if (blit.x < 0) {
+    blit.sourceX -= blit.x;
+    blit.width += blit.x;
+    blit.x = 0;
+  }
+  if (blit.y < 0) {
+    blit.sourceY -= blit.y;
+    blit.height += blit.y;
+    blit.y = 0;
+  }
+  if (blit.sourceX < 0) {
+    blit.x -= blit.sourceX;
+    blit.width += blit.sourceX;
+    blit.sourceX = 0;
+  }
+  if (blit.sourceY < 0) {
+    blit.y -= blit.sourceY;
+    blit.height += blit.sourceY;
+    blit.sourceY = 0;
+  }
   blit.width = std::min({blit.width, destination.width - blit.x, source.width - blit.sourceX});
   blit.height = std::min({blit.height, destination.height - blit.y, source.height - blit.sourceY});
   return blit.width > 0 && blit.height > 0;
@@ -157,9 +173,9 @@ std::uint64_t mixHash(std::uint64_t hash, std::uint64_t value) {
 
 std::uint64_t hashOf(const DrawCall& call, const Strokes* strokes) {
   std::uint64_t hash = static_cast<std::uint64_t>(call.kind) * 4 + static_cast<std::uint64_t>(call.op);
-  for (const int value : {call.overwritesBefore, call.box.left, call.box.top, call.box.right, call.box.bottom, call.x,
-                          call.y, call.width, call.height, call.sourceX, call.sourceY, call.sourceWidth,
-                          call.sourceHeight}) {
+  for (const int value :
+       {call.overwritesBefore, call.box.left, call.box.top, call.box.right, call.box.bottom, call.x, call.y, call.width,
+        call.height, call.sourceX, call.sourceY, call.sourceWidth, call.sourceHeight}) {
     hash = mixHash(hash, static_cast<std::uint32_t>(value));
   }
   hash = mixHash(hash, call.colour);
@@ -703,10 +719,9 @@ void fillRect(Surface* surface, const Rect& rect, const Brush* brush) {
   draw(target, call, nullptr);
 }
 
-void bitBlt(Surface* destination, int x, int y, int width, int height, const Surface* source,
-            int sourceX, int sourceY, RasterOp op) {
-  if (destination == nullptr || source == nullptr || destination->selected == nullptr ||
-      source->selected == nullptr) {
+void bitBlt(Surface* destination, int x, int y, int width, int height, const Surface* source, int sourceX, int sourceY,
+            RasterOp op) {
+  if (destination == nullptr || source == nullptr || destination->selected == nullptr || source->selected == nullptr) {
     return;
   }
   Bitmap& to = *destination->selected;
@@ -782,10 +797,10 @@ void bitBlt(Surface* destination, int x, int y, int width, int height, const Sur
   copies.push_back(std::move(record));
 }
 
-void stretchBlt(Surface* destination, int x, int y, int width, int height, const Surface* source,
-                int sourceX, int sourceY, int sourceWidth, int sourceHeight, RasterOp op) {
-  if (destination == nullptr || source == nullptr || destination->selected == nullptr ||
-      source->selected == nullptr || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) {
+void stretchBlt(Surface* destination, int x, int y, int width, int height, const Surface* source, int sourceX,
+                int sourceY, int sourceWidth, int sourceHeight, RasterOp op) {
+  if (destination == nullptr || source == nullptr || destination->selected == nullptr || source->selected == nullptr ||
+      width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) {
     return;
   }
   if (width == sourceWidth && height == sourceHeight) {

@@ -16,8 +16,8 @@ using Pixel = std::uint32_t;
 constexpr Pixel kPixelOpaque = 0xFF000000u;
 
 constexpr Pixel pixelFromRgb(int red, int green, int blue) {
-  return kPixelOpaque | (static_cast<Pixel>(red & 0xFF) << 16) |
-         (static_cast<Pixel>(green & 0xFF) << 8) | static_cast<Pixel>(blue & 0xFF);
+  return kPixelOpaque | (static_cast<Pixel>(red & 0xFF) << 16) | (static_cast<Pixel>(green & 0xFF) << 8) |
+         static_cast<Pixel>(blue & 0xFF);
 }
 
 // A colour value as the drawing calls take it: red in the lowest byte, green
@@ -115,16 +115,16 @@ void fillRect(Surface* surface, const Rect& rect, const Brush* brush);
 
 // Copies or ORs the source rectangle at (sourceX, sourceY) onto the
 // destination rectangle at (x, y), both `width` x `height`.
-void bitBlt(Surface* destination, int x, int y, int width, int height, const Surface* source,
-            int sourceX, int sourceY, RasterOp op);
+void bitBlt(Surface* destination, int x, int y, int width, int height, const Surface* source, int sourceX, int sourceY,
+            RasterOp op);
 
 // Scales the source rectangle onto the destination rectangle with the
 // default stretch mode: when a destination column or row stands for several
 // source ones, it is white only where all of them are white (white pixels are
 // ANDed, so black lines survive a squeeze); when it stands for less than one,
 // source columns and rows repeat.
-void stretchBlt(Surface* destination, int x, int y, int width, int height, const Surface* source,
-                int sourceX, int sourceY, int sourceWidth, int sourceHeight, RasterOp op);
+void stretchBlt(Surface* destination, int x, int y, int width, int height, const Surface* source, int sourceX,
+                int sourceY, int sourceWidth, int sourceHeight, RasterOp op);
 
 // Calls `paint` to draw straight into the pixels of a surface's bitmap:
 // `paint` is given a surface and the point (x, y) to draw at, and writes

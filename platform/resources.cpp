@@ -11,9 +11,7 @@ std::uint32_t readLittle32(const std::uint8_t* bytes) {
          (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
-std::uint16_t readLittle16(const std::uint8_t* bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
+std::uint16_t readLittle16(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
 constexpr std::size_t kInfoHeaderSize = 40;
 constexpr int kMaximumSide = 4096;
@@ -36,8 +34,8 @@ Bitmap* decodeDeviceIndependentBitmap(const std::uint8_t* data, std::size_t size
   const int bitsPerPixel = readLittle16(data + 14);
   const std::uint32_t compression = readLittle32(data + 16);
   const std::uint32_t coloursUsed = readLittle32(data + 32);
-  if (planes != 1 || compression != 0 || width <= 0 || width > kMaximumSide || height == 0 ||
-      height > kMaximumSide || height < -kMaximumSide) {
+  if (planes != 1 || compression != 0 || width <= 0 || width > kMaximumSide || height == 0 || height > kMaximumSide ||
+      height < -kMaximumSide) {
     return nullptr;
   }
   if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8) return nullptr;

@@ -8,9 +8,7 @@ Surface* beginPaint(Window* window) { return window->host->beginPaint(); }
 
 void endPaint(Window* window, Surface* paintSurface) { window->host->endPaint(paintSurface); }
 
-void setTimer(Window* window, unsigned id, unsigned milliseconds) {
-  window->host->setTimer(id, milliseconds);
-}
+void setTimer(Window* window, unsigned id, unsigned milliseconds) { window->host->setTimer(id, milliseconds); }
 
 void killTimer(Window* window, unsigned id) { window->host->killTimer(id); }
 

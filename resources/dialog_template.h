@@ -46,8 +46,8 @@ struct DialogTemplate {
   std::uint16_t languageId;  // Windows language identifier of the resource
   std::uint32_t style;       // DialogStyle flags
   int x, y, width, height;
-  const char* title;         // UTF-8
-  const char* fontFace;      // UTF-8
+  const char* title;     // UTF-8
+  const char* fontFace;  // UTF-8
   int fontPointSize;
   std::span<const DialogControl> controls;
 };

@@ -14,16 +14,28 @@ void moveAlongEdge(SaverScene& scene, int tile, int step) {
   // step is dropped.
   if (x == 0) {
     y -= step;
-    if (y < 0) { y = 0; x = 1; }
+    if (y < 0) {
+      y = 0;
+      x = 1;
+    }
   } else if (y == 0) {
     x += step;
-    if (x > right) { x = right; y = 1; }
+    if (x > right) {
+      x = right;
+      y = 1;
+    }
   } else if (x == right) {
     y += step;
-    if (y > bottom) { y = bottom; x = right - 1; }
+    if (y > bottom) {
+      y = bottom;
+      x = right - 1;
+    }
   } else {
     x -= step;
-    if (x < 0) { x = 0; y = bottom - 1; }
+    if (x < 0) {
+      x = 0;
+      y = bottom - 1;
+    }
   }
 }
 

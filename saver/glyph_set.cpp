@@ -89,10 +89,22 @@ void placeTiles(SaverScene& scene) {
     std::int32_t& x = scene.tiles.x[tile];
     std::int32_t& y = scene.tiles.y[tile];
     switch (side) {
-      case 0: x = along; y = 0; break;
-      case 1: x = width - scene.tileWidth; y = down; break;
-      case 2: x = along; y = height - scene.tileHeight; break;
-      default: x = 0; y = down; break;
+      case 0:
+        x = along;
+        y = 0;
+        break;
+      case 1:
+        x = width - scene.tileWidth;
+        y = down;
+        break;
+      case 2:
+        x = along;
+        y = height - scene.tileHeight;
+        break;
+      default:
+        x = 0;
+        y = down;
+        break;
     }
   }
 }

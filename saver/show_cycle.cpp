@@ -134,8 +134,14 @@ void scatterPass(SaverScene& scene, Frame& frame) {
     std::int32_t& y = scene.tiles.y[tile];
     x += scene.tiles.vx[tile];
     y += scene.tiles.vy[tile];
-    if (x < 0) x = 0; else if (x > right) x = right;
-    if (y < 0) y = 0; else if (y > bottom) y = bottom;
+    if (x < 0)
+      x = 0;
+    else if (x > right)
+      x = right;
+    if (y < 0)
+      y = 0;
+    else if (y > bottom)
+      y = bottom;
     if (x == 0 || y == 0 || x == right || y == bottom) {
       scene.tiles.state[tile] = TileState::Free;
       scene.tiles.vx[tile] = 0;

@@ -16,11 +16,16 @@ struct StyleName {
 
 // The kind of button first, then what modifies it.
 constexpr StyleName kControlStyles[] = {
-    {kDefaultPushButton, "BS_DEFPUSHBUTTON"}, {kPushButton, "BS_PUSHBUTTON"},
-    {kGroupBox, "BS_GROUPBOX"},               {kAutoRadioButton, "BS_AUTORADIOBUTTON"},
-    {kPushLike, "BS_PUSHLIKE"},               {kNotify, "BS_NOTIFY"},
-    {kChild, "WS_CHILD"},                     {kVisible, "WS_VISIBLE"},
-    {kStartsGroup, "WS_GROUP"},               {kTabStop, "WS_TABSTOP"},
+    {kDefaultPushButton, "BS_DEFPUSHBUTTON"},
+    {kPushButton, "BS_PUSHBUTTON"},
+    {kGroupBox, "BS_GROUPBOX"},
+    {kAutoRadioButton, "BS_AUTORADIOBUTTON"},
+    {kPushLike, "BS_PUSHLIKE"},
+    {kNotify, "BS_NOTIFY"},
+    {kChild, "WS_CHILD"},
+    {kVisible, "WS_VISIBLE"},
+    {kStartsGroup, "WS_GROUP"},
+    {kTabStop, "WS_TABSTOP"},
 };
 
 constexpr StyleName kDialogStyles[] = {
@@ -44,9 +49,12 @@ std::string styleText(std::uint32_t style, const StyleName (&names)[N]) {
 std::string quoted(const char* text) {
   std::string out = "\"";
   for (const char* at = text; *at != '\0'; ++at) {
-    if (*at == '"') out += "\"\"";
-    else if (*at == '\\') out += "\\\\";
-    else out += *at;
+    if (*at == '"')
+      out += "\"\"";
+    else if (*at == '\\')
+      out += "\\\\";
+    else
+      out += *at;
   }
   return out + "\"";
 }
@@ -82,8 +90,8 @@ int main(int argc, char** argv) {
   for (const DialogControl& control : dialog.controls) {
     script += "  CONTROL " + quoted(control.text) + ", " + std::to_string(control.id) + ", \"Button\", " +
               styleText(control.style, kControlStyles) + ", " + std::to_string(control.x) + ", " +
-              std::to_string(control.y) + ", " + std::to_string(control.width) + ", " +
-              std::to_string(control.height) + "\n";
+              std::to_string(control.y) + ", " + std::to_string(control.width) + ", " + std::to_string(control.height) +
+              "\n";
   }
   script += "END\n";
 

@@ -14,8 +14,8 @@ namespace {
 // catch, besides the real-time ones. SIGALRM is among them, but while the
 // watchdog runs it is the watchdog's deadline.
 constexpr int kEndingSignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,
-    SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -97,8 +97,7 @@ void installHandlers() {
 }  // namespace
 
 bool installEndSignals(SignalEnding ending) {
-  if (ending == SignalEnding::ThroughEventLoop && signalPipe[0] < 0 &&
-      pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (ending == SignalEnding::ThroughEventLoop && signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     return false;
   }
   endsThroughLoop = ending == SignalEnding::ThroughEventLoop ? 1 : 0;

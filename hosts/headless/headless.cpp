@@ -74,8 +74,7 @@ bool writePng(const Bitmap& bitmap, const std::string& path, int scale, std::str
     error = "the picture could not be encoded";
     return false;
   }
-  return writeOutputFile(path, std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())),
-                         error);
+  return writeOutputFile(path, std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())), error);
 }
 
 namespace {
@@ -127,15 +126,13 @@ int runHeadless(const SimulatedScreen& screen, long frames, const std::string& t
   if (!tracePath.empty()) {
     trace = std::make_unique<TraceFile>();
     if (!trace->open(tracePath)) {
-      std::fprintf(stderr, "tazuneko: cannot write the trace %s: %s\n", tracePath.c_str(),
-                   trace->error().c_str());
+      std::fprintf(stderr, "tazuneko: cannot write the trace %s: %s\n", tracePath.c_str(), trace->error().c_str());
       return 1;
     }
   }
   std::string error;
   if (!framesFolder.empty() && !makeFolder(framesFolder, error)) {
-    std::fprintf(stderr, "tazuneko: cannot make the frames folder %s: %s\n", framesFolder.c_str(),
-                 error.c_str());
+    std::fprintf(stderr, "tazuneko: cannot make the frames folder %s: %s\n", framesFolder.c_str(), error.c_str());
     return 1;
   }
   int result = 0;
@@ -148,8 +145,7 @@ int runHeadless(const SimulatedScreen& screen, long frames, const std::string& t
       char name[32];
       std::snprintf(name, sizeof name, "/frame-%06ld.png", frame);
       if (!writePng(*host.pixels(), framesFolder + name, 1, error)) {
-        std::fprintf(stderr, "tazuneko: cannot write the frame %s%s: %s\n", framesFolder.c_str(), name,
-                     error.c_str());
+        std::fprintf(stderr, "tazuneko: cannot write the frame %s%s: %s\n", framesFolder.c_str(), name, error.c_str());
         result = 1;
         return false;
       }
@@ -157,8 +153,7 @@ int runHeadless(const SimulatedScreen& screen, long frames, const std::string& t
     return true;
   });
   if (trace && result == 0 && !trace->finish()) {
-    std::fprintf(stderr, "tazuneko: cannot write the trace %s: %s\n", tracePath.c_str(),
-                 trace->error().c_str());
+    std::fprintf(stderr, "tazuneko: cannot write the trace %s: %s\n", tracePath.c_str(), trace->error().c_str());
     result = 1;
   }
   return result;

@@ -10,7 +10,6 @@
 #include "platform/raster.h"
 #include "platform/window.h"
 
-
 // Runs `procedure` on `screen` through creation, `frames` paints with a
 // timer tick before each but the first, and destruction, writing a line of
 // `tracePath` for every frame and every `every`-th frame as a PNG file in

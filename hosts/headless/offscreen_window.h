@@ -35,5 +35,4 @@ using AfterPaint = std::function<bool(long frame, const OffscreenWindowHost& hos
 // Runs `procedure` in an off-screen window as runSimulatedScreen does. The
 // clock starts at screen.clock when given, else at the current time.
 // Returns false when `afterPaint` ended the run.
-bool runOffscreenWindow(const SimulatedScreen& screen, long frames, WindowProc procedure,
-                        const AfterPaint& afterPaint);
+bool runOffscreenWindow(const SimulatedScreen& screen, long frames, WindowProc procedure, const AfterPaint& afterPaint);

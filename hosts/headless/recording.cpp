@@ -361,7 +361,7 @@ class GifWriter {
     }
     palette.resize(static_cast<std::size_t>(mapSize), GifColorType{0, 0, 0});
     std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(GifMakeMapObject(mapSize, palette.data()),
-                                                                     GifFreeMapObject);
+                                                                   GifFreeMapObject);
     if (!map) return fail("out of memory");
     const int width = box.right - box.left;
     const int height = box.bottom - box.top;
@@ -371,7 +371,8 @@ class GifWriter {
     const std::vector<GifByteType>& data =
         encoder_.encode(indices_.data(), static_cast<std::size_t>(width) * height, std::max(2, mapBits));
     for (std::size_t at = 0; at < data.size(); at += data[at] + 1u) {
-      const int written = at == 0 ? EGifPutCode(gif_, std::max(2, mapBits), &data[at]) : EGifPutCodeNext(gif_, &data[at]);
+      const int written =
+          at == 0 ? EGifPutCode(gif_, std::max(2, mapBits), &data[at]) : EGifPutCodeNext(gif_, &data[at]);
       if (written == GIF_ERROR) return failGif();
     }
     if (EGifPutCodeNext(gif_, nullptr) == GIF_ERROR) return failGif();

@@ -101,12 +101,13 @@ bool WaylandIdle::start(int seconds) {
     if (wl_display_dispatch(display_) < 0) connectionLost();
   });
   // Events read along with other replies are handled before the loop sleeps.
-  beforeSleep_ = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [this] {
-    if (lost_) return;
-    if (wl_display_dispatch_pending(display_) < 0 || (wl_display_flush(display_) < 0 && errno != EAGAIN)) {
-      connectionLost();
-    }
-  });
+  beforeSleep_ =
+      QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [this] {
+        if (lost_) return;
+        if (wl_display_dispatch_pending(display_) < 0 || (wl_display_flush(display_) < 0 && errno != EAGAIN)) {
+          connectionLost();
+        }
+      });
   return true;
 }
 
@@ -177,7 +178,8 @@ bool MutterIdle::start(int seconds) {
   bus.connect(kMutterService, kMutterPath, kMutterInterface, "WatchFired", &fired_, SLOT(receive(QDBusMessage)));
   idleWatch_ = addWatch("AddIdleWatch", {QVariant::fromValue(static_cast<qulonglong>(seconds) * 1000)});
   if (idleWatch_ == 0) return false;
-  monitorWatch_ = std::make_unique<QDBusServiceWatcher>(kMutterService, bus, QDBusServiceWatcher::WatchForUnregistration);
+  monitorWatch_ =
+      std::make_unique<QDBusServiceWatcher>(kMutterService, bus, QDBusServiceWatcher::WatchForUnregistration);
   QObject::connect(monitorWatch_.get(), &QDBusServiceWatcher::serviceUnregistered,
                    [this] { callbacks_.gone("GNOME's idle monitor went away"); });
   // The bus library's own word that the session bus closed the connection.
@@ -214,7 +216,9 @@ MutterIdle::~MutterIdle() {
 class X11Idle : public IdleSignal {
  public:
   X11Idle(xcb_connection_t* connection, xcb_window_t root, int seconds, IdleSignalCallbacks callbacks)
-      : connection_(connection), root_(root), timeoutMs_(static_cast<qint64>(seconds) * 1000),
+      : connection_(connection),
+        root_(root),
+        timeoutMs_(static_cast<qint64>(seconds) * 1000),
         callbacks_(std::move(callbacks)) {}
   ~X11Idle() override { xcb_disconnect(connection_); }
   const char* name() const override { return "MIT-SCREEN-SAVER"; }

@@ -43,8 +43,8 @@ std::string sessionLockPath() {
   const char* x11 = std::getenv("DISPLAY");
   std::string display = wayland != nullptr && *wayland != '\0' ? wayland : x11 != nullptr ? x11 : "";
   for (char& ch : display) {
-    const bool plain = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-                       ch == '.' || ch == '-' || ch == '_';
+    const bool plain = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '.' ||
+                       ch == '-' || ch == '_';
     if (!plain) ch = '_';
   }
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -188,10 +188,11 @@ bool Watcher::start() {
   if (!idle_) idle_ = openMutterIdle(options_.seconds, callbacks);
   if (!idle_) idle_ = openX11Idle(options_.seconds, callbacks);
   if (!idle_) {
-    std::fputs("tazuneko: no idle signal here: the Wayland compositor offers neither ext_idle_notifier_v1 nor "
-               "org_kde_kwin_idle, GNOME's org.gnome.Mutter.IdleMonitor does not answer on the session bus, and "
-               "DISPLAY names no X server with the MIT-SCREEN-SAVER extension\n",
-               stderr);
+    std::fputs(
+        "tazuneko: no idle signal here: the Wayland compositor offers neither ext_idle_notifier_v1 nor "
+        "org_kde_kwin_idle, GNOME's org.gnome.Mutter.IdleMonitor does not answer on the session bus, and "
+        "DISPLAY names no X server with the MIT-SCREEN-SAVER extension\n",
+        stderr);
     return false;
   }
   std::fprintf(stderr, "tazuneko: starting the saver after %d s without input, told by %s\n", options_.seconds,

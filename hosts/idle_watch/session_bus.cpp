@@ -70,8 +70,7 @@ bool systemBusAnswers() {
   return answers;
 }
 
-InhibitService::InhibitService(std::function<void(bool)> inhibitChanged)
-    : inhibitChanged_(std::move(inhibitChanged)) {}
+InhibitService::InhibitService(std::function<void(bool)> inhibitChanged) : inhibitChanged_(std::move(inhibitChanged)) {}
 
 uint InhibitService::Inhibit(const QString&, const QString&) {
   const bool wasInhibited = !inhibitors_.empty();
@@ -218,10 +217,8 @@ void SessionWatch::watchLogind() {
     parts_->receivers.push_back(std::make_unique<BusSignalReceiver>(std::move(handler)));
     return parts_->receivers.back().get();
   };
-  bus.connect(kLogin, sessionPath_, kLoginSession, "Lock", receiver([this](const QDBusMessage&) {
-                callbacks_.lockRequested();
-              }),
-              SLOT(receive(QDBusMessage)));
+  bus.connect(kLogin, sessionPath_, kLoginSession, "Lock",
+              receiver([this](const QDBusMessage&) { callbacks_.lockRequested(); }), SLOT(receive(QDBusMessage)));
   bus.connect(kLogin, sessionPath_, kProperties, "PropertiesChanged", receiver([this](const QDBusMessage& m) {
                 if (m.arguments().size() < 2) return;
                 const QVariantMap changed = qdbus_cast<QVariantMap>(m.arguments().at(1));

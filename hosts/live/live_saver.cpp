@@ -168,8 +168,8 @@ void LiveScene::endPaint(Surface* paintSurface) {
                    buffer.bitmap->height, static_cast<std::size_t>(buffer.bitmap->width), changed_);
       if (buffer.shown != nullptr) *buffer.shown = ShownFrame{};
     } else {
-      enlargeChanges(*logicalFrame_, *buffer.shown, wholePending_ || margin != enlargedMargin_, layout_.scale,
-                     margin, buffer.bitmap->pixels, buffer.bitmap->width, buffer.bitmap->height,
+      enlargeChanges(*logicalFrame_, *buffer.shown, wholePending_ || margin != enlargedMargin_, layout_.scale, margin,
+                     buffer.bitmap->pixels, buffer.bitmap->width, buffer.bitmap->height,
                      static_cast<std::size_t>(buffer.bitmap->width), changed_);
       // The buffer was compared with the older frame it held; what this
       // paint changed against the last frame shown, which another buffer

@@ -36,8 +36,7 @@ class SimulatedScreenHost : public WindowHost {
 
   // The scene sees the screen's logical size.
   int systemMetric(SystemMetric metric) override {
-    return logicalLength(metric == SystemMetric::ScreenWidth ? simulated_.width : simulated_.height,
-                         simulated_.scale);
+    return logicalLength(metric == SystemMetric::ScreenWidth ? simulated_.width : simulated_.height, simulated_.scale);
   }
   Surface* beginPaint() override { return &paintSurface_; }
   void endPaint(Surface*) override {
@@ -70,8 +69,7 @@ class SimulatedScreenHost : public WindowHost {
   // go to a logical frame of the host's own, enlarged onto `screen` after
   // each paint.
   void showOn(Bitmap* screen) {
-    std::fill(screen->pixels, screen->pixels + static_cast<std::size_t>(screen->width) * screen->height,
-              kPixelOpaque);
+    std::fill(screen->pixels, screen->pixels + static_cast<std::size_t>(screen->width) * screen->height, kPixelOpaque);
     screen_ = screen;
     if (simulated_.scale > 1) {
       frame_.reset(createBitmap(logicalLength(screen->width, simulated_.scale),

@@ -111,8 +111,10 @@ void placeDialog(TemplateDialog& dialog, const DialogTemplate& dialogTemplate, u
   const QRect offset = dialogUnitsToPixels(dialog.baseUnits(), dialogTemplate.x, dialogTemplate.y, 0, 0);
   const QRect available = screen->availableGeometry();
   QPoint place = *origin + offset.topLeft();
-  place.setX(std::clamp(place.x(), available.left(), std::max(available.left(), available.right() + 1 - dialog.width())));
-  place.setY(std::clamp(place.y(), available.top(), std::max(available.top(), available.bottom() + 1 - dialog.height())));
+  place.setX(
+      std::clamp(place.x(), available.left(), std::max(available.left(), available.right() + 1 - dialog.width())));
+  place.setY(
+      std::clamp(place.y(), available.top(), std::max(available.top(), available.bottom() + 1 - dialog.height())));
   dialog.move(place);
 }
 
@@ -144,8 +146,8 @@ DialogBaseUnits dialogBaseUnits(const QFont& font) {
 }
 
 QRect dialogUnitsToPixels(DialogBaseUnits units, int x, int y, int width, int height) {
-  return QRect(scaleRounded(x, units.width, 4), scaleRounded(y, units.height, 8),
-               scaleRounded(width, units.width, 4), scaleRounded(height, units.height, 8));
+  return QRect(scaleRounded(x, units.width, 4), scaleRounded(y, units.height, 8), scaleRounded(width, units.width, 4),
+               scaleRounded(height, units.height, 8));
 }
 
 TemplateDialog::TemplateDialog(const DialogTemplate& dialogTemplate, DialogProc procedure)
@@ -300,7 +302,8 @@ void TemplateDialog::closeEvent(QCloseEvent* event) {
   event->ignore();
   // Delivered after the close request has been turned down, so that ending
   // the dialog does not start a second close inside this one.
-  QMetaObject::invokeMethod(this, [this] { sendCommand(kIdCancel); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { sendCommand(kIdCancel); }, Qt::QueuedConnection);
 }
 
 void TemplateDialog::sendCommand(int id) {
@@ -310,8 +313,7 @@ void TemplateDialog::sendCommand(int id) {
 
 QString findDocument(const QString& executableFolder, const char* bareName) {
   const QString name = QString::fromUtf8(bareName);
-  if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
-      name == QLatin1String("..")) {
+  if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String("..")) {
     return {};
   }
   const QDir folder(executableFolder);
@@ -347,7 +349,8 @@ int runDialog(const DialogTemplate& dialogTemplate, DialogProc procedure, unsign
   describeDialogWindow(dialog.winId(), dialog.windowTitle());
   // The owner's end closes the dialog as Cancel does.
   OwnerWatch ownerWatch(ownerWindowId, [&dialog] {
-    QMetaObject::invokeMethod(&dialog, [&dialog] { dialog.reject(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &dialog, [&dialog] { dialog.reject(); }, Qt::QueuedConnection);
   });
   placeDialog(dialog, dialogTemplate, ownerWindowId);
   dialog.initialize();

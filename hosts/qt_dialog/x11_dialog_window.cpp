@@ -91,15 +91,14 @@ void describeDialogWindow(unsigned long window, const QString& title) {
   xcb_connection_t* connection = x11Connection();
   if (connection == nullptr) return;
   const xcb_atom_t motifHints = atom(connection, "_MOTIF_WM_HINTS");
-  const std::uint32_t hints[5] = {kMotifFunctionsAndDecorations, kMotifMoveAndClose, kMotifBorderTitleAndMenu, 0,
-                                  0};
-  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window), motifHints, motifHints,
-                      32, 5, hints);
+  const std::uint32_t hints[5] = {kMotifFunctionsAndDecorations, kMotifMoveAndClose, kMotifBorderTitleAndMenu, 0, 0};
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window), motifHints, motifHints, 32,
+                      5, hints);
   const std::optional<QByteArray> compound = compoundText(title);
   const QByteArray name = compound ? *compound : title.toUtf8();
   const xcb_atom_t type = atom(connection, compound ? "COMPOUND_TEXT" : "UTF8_STRING");
-  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window), XCB_ATOM_WM_NAME, type,
-                      8, static_cast<std::uint32_t>(name.size()), name.constData());
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window), XCB_ATOM_WM_NAME, type, 8,
+                      static_cast<std::uint32_t>(name.size()), name.constData());
   xcb_flush(connection);
 }
 

@@ -26,7 +26,8 @@ void SceneTimers::setTimer(unsigned id, unsigned milliseconds) {
   if (!timer) {
     timer = std::make_unique<QTimer>();
     timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer.get(), &QTimer::timeout, [this, id] { runFromLoop([this, id] { deliver_(WM_TIMER, id, 0); }); });
+    QObject::connect(timer.get(), &QTimer::timeout,
+                     [this, id] { runFromLoop([this, id] { deliver_(WM_TIMER, id, 0); }); });
   }
   // A running timer starts its period anew; ticks missed while the program
   // was busy are dropped, never delivered late in a burst.

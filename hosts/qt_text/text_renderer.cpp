@@ -85,9 +85,10 @@ QString decodeCp932(const char* text, int length) {
 
 void warnWhenNoJapaneseFont() {
   if (!QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) return;
-  std::fputs("tazuneko: no installed font has Japanese glyphs, so the captions and the dialog show empty boxes; "
-             "the Debian package fonts-ipafont-gothic brings one\n",
-             stderr);
+  std::fputs(
+      "tazuneko: no installed font has Japanese glyphs, so the captions and the dialog show empty boxes; "
+      "the Debian package fonts-ipafont-gothic brings one\n",
+      stderr);
 }
 
 void installQtTextRenderer() {

@@ -30,7 +30,8 @@ SleepWatch::SleepWatch(std::function<void()> goingToSleep) : goingToSleep_(std::
   pthread_sigmask(SIG_BLOCK, &all, &saved);
   probe_ = std::thread([this, address = systemBusAddress()] {
     if (busAnswers(address, kBusAnswerLimit, stopRead_.get())) {
-      QMetaObject::invokeMethod(this, [this] { subscribe(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { subscribe(); }, Qt::QueuedConnection);
     }
   });
   pthread_sigmask(SIG_SETMASK, &saved, nullptr);
@@ -46,8 +47,8 @@ SleepWatch::~SleepWatch() {
 void SleepWatch::subscribe() {
   QDBusConnection bus = QDBusConnection::systemBus();
   if (!bus.isConnected()) return;
-  bus.connect("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-              "PrepareForSleep", this, SLOT(prepareForSleep(bool)));
+  bus.connect("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
+              this, SLOT(prepareForSleep(bool)));
 }
 
 void SleepWatch::prepareForSleep(bool starting) {

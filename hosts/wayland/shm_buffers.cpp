@@ -53,8 +53,7 @@ ShmBuffer* ShmBufferPool::take(int width, int height) {
   for (auto& buffer : buffers_) {
     if (buffer->bitmap.width != width || buffer->bitmap.height != height) buffer->stale = true;
   }
-  std::erase_if(buffers_,
-                [](const std::unique_ptr<ShmBuffer>& buffer) { return buffer->stale && !buffer->busy; });
+  std::erase_if(buffers_, [](const std::unique_ptr<ShmBuffer>& buffer) { return buffer->stale && !buffer->busy; });
   for (auto& buffer : buffers_) {
     if (!buffer->stale && !buffer->busy) return buffer.get();
   }

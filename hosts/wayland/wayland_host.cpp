@@ -64,8 +64,8 @@ struct Output {
 void outputChanged(Session& session, const Output& output);
 
 const wl_output_listener kOutputListener = {
-    .geometry = [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                   const char*, const char*, std::int32_t) {},
+    .geometry = [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, const char*,
+                   const char*, std::int32_t) {},
     .mode =
         [](void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height, std::int32_t) {
           if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
@@ -101,7 +101,8 @@ class SaverSurface final {
   // The output has gone.
   void forgetOutput(const Output* output) { std::erase(enteredOutputs_, output); }
   bool isOn(const Output* output) const {
-    return output_ == output || std::find(enteredOutputs_.begin(), enteredOutputs_.end(), output) != enteredOutputs_.end();
+    return output_ == output ||
+           std::find(enteredOutputs_.begin(), enteredOutputs_.end(), output) != enteredOutputs_.end();
   }
   // Works out the scales and the scene's size from the surface's size and
   // its outputs: the scene starts, or starts anew when its size changed.
@@ -382,8 +383,8 @@ SaverSurface::SaverSurface(Session& session, const Output* output)
   if (session.fullScreen() && session.layerShell() != nullptr) {
     // Above every window and panel, over the whole output, with the
     // keyboard to itself.
-    layerSurface_.reset(zwlr_layer_shell_v1_get_layer_surface(session.layerShell(), surface_.get(), output->output.get(),
-                                                              ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "tazuneko"));
+    layerSurface_.reset(zwlr_layer_shell_v1_get_layer_surface(
+        session.layerShell(), surface_.get(), output->output.get(), ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "tazuneko"));
     zwlr_layer_surface_v1_add_listener(layerSurface_.get(), &kLayerListener, this);
     zwlr_layer_surface_v1_set_anchor(layerSurface_.get(),
                                      ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
@@ -455,7 +456,8 @@ void SaverSurface::settled() {
 }
 
 int SaverSurface::deviceScale() const {
-  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_.get())) < WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) return 1;
+  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_.get())) < WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION)
+    return 1;
   if (output_ != nullptr) return output_->scale;
   int largest = kSmallestScale;
   for (const Output* output : enteredOutputs_) largest = std::max(largest, output->scale);
@@ -497,17 +499,15 @@ void SaverSurface::present(ShmBuffer& buffer, const std::vector<PixelRect>& chan
 // ---- the session ----
 
 const wl_registry_listener Session::kRegistryListener = {
-    .global =
-        [](void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
-          static_cast<Session*>(data)->addGlobal(registry, name, interface, version);
-        },
-    .global_remove = [](void* data, wl_registry*, std::uint32_t name) { static_cast<Session*>(data)->removeGlobal(name); },
+    .global = [](void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                 std::uint32_t version) { static_cast<Session*>(data)->addGlobal(registry, name, interface, version); },
+    .global_remove = [](void* data, wl_registry*,
+                        std::uint32_t name) { static_cast<Session*>(data)->removeGlobal(name); },
 };
 
 const wl_seat_listener Session::kSeatListener = {
-    .capabilities = [](void* data, wl_seat*, std::uint32_t capabilities) {
-      static_cast<Session*>(data)->seatCapabilities(capabilities);
-    },
+    .capabilities = [](void* data, wl_seat*,
+                       std::uint32_t capabilities) { static_cast<Session*>(data)->seatCapabilities(capabilities); },
     .name = [](void*, wl_seat*, const char*) {},
 };
 
@@ -521,8 +521,8 @@ const wl_pointer_listener Session::kPointerListener = {
           if (session->fullScreen()) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
           session->pointerFocus_->pointerAt(x, y);
         },
-    .leave =
-        [](void* data, wl_pointer*, std::uint32_t, wl_surface*) { static_cast<Session*>(data)->pointerFocus_ = nullptr; },
+    .leave = [](void* data, wl_pointer*, std::uint32_t,
+                wl_surface*) { static_cast<Session*>(data)->pointerFocus_ = nullptr; },
     .motion =
         [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
           auto* session = static_cast<Session*>(data);
@@ -623,7 +623,8 @@ void Session::addGlobal(wl_registry* registry, std::uint32_t name, const char* i
 }
 
 void Session::removeGlobal(std::uint32_t name) {
-  const auto found = std::find_if(outputs_.begin(), outputs_.end(), [name](const auto& output) { return output->name == name; });
+  const auto found =
+      std::find_if(outputs_.begin(), outputs_.end(), [name](const auto& output) { return output->name == name; });
   if (found == outputs_.end()) return;
   std::erase_if(surfaces_, [&](const std::unique_ptr<SaverSurface>& surface) {
     surface->forgetOutput(found->get());

@@ -11,7 +11,7 @@ enum class WaylandTargetKind {
 
 // Runs `procedure` on the compositor $WAYLAND_DISPLAY names until the saver
 // ends. Each scene pixel is `scale` x `scale` device pixels, or with a scale
-// of 0 as many as the compositor gives a surface pixel on the output. Returns the exit code: 0 after the saver, also when the compositor
-// goes away; 1 when there is no compositor, it lacks what the host needs or
-// it reports a protocol error; each failure is one line on stderr.
+// of 0 as many as the compositor gives a surface pixel on the output. Returns the exit code: 0 after the saver, also
+// when the compositor goes away; 1 when there is no compositor, it lacks what the host needs or it reports a protocol
+// error; each failure is one line on stderr.
 int runWaylandSaver(int argc, char** argv, WaylandTargetKind kind, int scale, WindowProc procedure);

@@ -4,8 +4,11 @@
 
 #include <cstddef>
 
+// The bodies of these calls are the page's script, not C++: they keep their own layout.
+// clang-format off
 EM_JS(void, pageScriptShowFrame, (const Pixel* pixels, int width, int height, const PixelRect* rects, int count),
       { tazunekoPage.showFrame(HEAPU8, pixels, width, height, HEAP32.subarray(rects >> 2, (rects >> 2) + 4 * count)); });
+// clang-format on
 
 namespace {
 

@@ -10,11 +10,14 @@
 #include "hosts/web/page_settings.h"
 #include "resources/dialog_template.h"
 
+// The bodies of these calls are the page's script, not C++: they keep their own layout.
+// clang-format off
 EM_JS(void, pageScriptCheckButton, (int id, bool checked), { tazunekoPage.checkButton(id, checked); });
 EM_JS(bool, pageScriptIsButtonChecked, (int id), { return tazunekoPage.isButtonChecked(id); });
 EM_JS(void, pageScriptCloseDialog, (), { tazunekoPage.closeDialog(); });
 EM_JS(void, pageScriptOpenDocument, (const char* name), { tazunekoPage.openDocument(UTF8ToString(name)); });
 EM_JS(void, pageScriptShowWarning, (const char* text), { tazunekoPage.showWarning(UTF8ToString(text)); });
+// clang-format on
 
 namespace {
 
@@ -57,12 +60,10 @@ std::string templateJson(const DialogTemplate& dialogTemplate) {
   for (const DialogControl& control : dialogTemplate.controls) {
     json += first ? "" : ", ";
     first = false;
-    json += "{\"id\": " + std::to_string(control.id) + ", \"style\": " + std::to_string(control.style) +
-            ", \"text\": ";
+    json += "{\"id\": " + std::to_string(control.id) + ", \"style\": " + std::to_string(control.style) + ", \"text\": ";
     appendJsonText(json, control.text);
     json += ", \"x\": " + std::to_string(control.x) + ", \"y\": " + std::to_string(control.y) +
-            ", \"width\": " + std::to_string(control.width) + ", \"height\": " + std::to_string(control.height) +
-            "}";
+            ", \"width\": " + std::to_string(control.width) + ", \"height\": " + std::to_string(control.height) + "}";
   }
   return json + "]}";
 }

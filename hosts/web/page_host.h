@@ -12,5 +12,4 @@ extern "C" {
 // shows it. Returns an empty text, or what is wrong with the request
 // (UTF-8, valid until the next call).
 const char* pageRenderFrame(const char* frame, const char* clock, const char* size);
-
 }

@@ -20,9 +20,12 @@
 
 // The page's script keeps the timers and the repaint requests; these are
 // the calls into it.
+// The bodies of these calls are the page's script, not C++: they keep their own layout.
+// clang-format off
 EM_JS(void, pageScriptSetTimer, (unsigned id, unsigned milliseconds), { tazunekoPage.setTimer(id, milliseconds); });
 EM_JS(void, pageScriptKillTimer, (unsigned id), { tazunekoPage.killTimer(id); });
 EM_JS(void, pageScriptRequestPaint, (), { tazunekoPage.requestPaint(); });
+// clang-format on
 
 namespace {
 
@@ -141,9 +144,7 @@ CanvasSize canvasSize;
 
 bool fullScreenRunning() { return live && live->saver.fullScreen(); }
 
-void endFullScreen() {
-  startLive(false, canvasSize.cssWidth, canvasSize.cssHeight, canvasSize.devicePixelRatio);
-}
+void endFullScreen() { startLive(false, canvasSize.cssWidth, canvasSize.cssHeight, canvasSize.devicePixelRatio); }
 
 }  // namespace
 

@@ -4,7 +4,10 @@
 
 #include "hosts/web/page_text.h"
 
+// The bodies of these calls are the page's script, not C++: they keep their own layout.
+// clang-format off
 EM_JS(void, pageScriptModuleReady, (), { tazunekoPage.moduleReady(); });
+// clang-format on
 
 int main() {
   installPageTextRenderer();

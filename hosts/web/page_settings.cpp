@@ -19,6 +19,8 @@
 // The page's storage, through the script: a stored value as a new UTF-8
 // text the caller frees, or null when the key is not stored or the storage
 // cannot be read; and a write, answering null or why it failed.
+// The bodies of these calls are the page's script, not C++: they keep their own layout.
+// clang-format off
 EM_JS(char*, pageScriptStoredValue, (const char* key), {
   const value = tazunekoPage.storedValue(UTF8ToString(key));
   return value === null ? 0 : allocateUTF8(value);
@@ -27,6 +29,7 @@ EM_JS(char*, pageScriptStoreValue, (const char* key, const char* value), {
   const failure = tazunekoPage.storeValue(UTF8ToString(key), UTF8ToString(value));
   return failure === null ? 0 : allocateUTF8(failure);
 });
+// clang-format on
 
 namespace {
 

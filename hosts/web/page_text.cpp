@@ -8,10 +8,13 @@
 // The script decodes the code-page-932 bytes, draws them with the canvas's
 // text engine and writes the strokes into the bitmap (see drawText in the
 // page's script).
+// The bodies of these calls are the page's script, not C++: they keep their own layout.
+// clang-format off
 EM_JS(void, pageScriptDrawText,
       (Pixel * pixels, int width, int height, int x, int y, const char* text, int length, Pixel colour),
       { tazunekoPage.drawText(HEAPU8, pixels, width, height, x, y, text, length, colour); });
 EM_JS(void, pageScriptForgetTextBoxes, (), { tazunekoPage.forgetTextBoxes(); });
+// clang-format on
 
 namespace {
 

@@ -118,9 +118,8 @@ class Win32DialogHost final : public DialogHost {
     ShellExecuteW(dialog_, nullptr, path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   }
   void showWarning(const char* message) override {
-    const std::string shown = translateMessageLines(message, [this](const std::string& line) {
-      return utf8From(text(wideFromUtf8(line)));
-    });
+    const std::string shown =
+        translateMessageLines(message, [this](const std::string& line) { return utf8From(text(wideFromUtf8(line))); });
     MessageBoxW(dialog_, wideFromUtf8(shown).c_str(), windowText(dialog_).c_str(), MB_OK | MB_ICONWARNING);
   }
 
@@ -144,14 +143,16 @@ class Win32DialogHost final : public DialogHost {
     font.lfFaceName[std::min<std::size_t>(face.size(), LF_FACESIZE - 1)] = L'\0';
     font_ = CreateFontIndirectW(&font);
     if (font_ == nullptr) return;
-    for (HWND control : dialogControls(dialog_)) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    for (HWND control : dialogControls(dialog_))
+      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   }
 
   // Every control's text in English; the title is the product's name and
   // stays. A colour button whose name does not fit beside its check mark
   // shows its colour instead and keeps its name for screen readers.
   void showInEnglish() {
-    for (HWND control : dialogControls(dialog_)) SetWindowTextW(control, translated(instance_, windowText(control)).c_str());
+    for (HWND control : dialogControls(dialog_))
+      SetWindowTextW(control, translated(instance_, windowText(control)).c_str());
     for (std::size_t i = 0; i < std::size(kColourButtonIds); ++i) {
       HWND button = GetDlgItem(dialog_, kColourButtonIds[i]);
       if (button == nullptr || isRandomBackground(kNamedBackgrounds[i].colour)) continue;

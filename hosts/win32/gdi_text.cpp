@@ -27,8 +27,8 @@ TextCanvas& textCanvas() {
   static TextCanvas canvas;
   if (canvas.font == nullptr) {
     canvas.font = CreateFontW(-kTextPixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
-                              FIXED_PITCH | FF_MODERN, japaneseFace(L"ＭＳ ゴシック", true).c_str());
+                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, FIXED_PITCH | FF_MODERN,
+                              japaneseFace(L"ＭＳ ゴシック", true).c_str());
     SelectObject(canvas.section.dc(), canvas.font);
     SetBkMode(canvas.section.dc(), TRANSPARENT);
     SetTextColor(canvas.section.dc(), RGB(255, 255, 255));

@@ -56,15 +56,16 @@ bool folderExists(const std::wstring& path) {
 // the number when it has none.
 std::string systemErrorText(DWORD error) {
   PWSTR text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-      reinterpret_cast<PWSTR>(&text), 0, nullptr);
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, reinterpret_cast<PWSTR>(&text), 0, nullptr);
   std::wstring line = length > 0 ? std::wstring(text, length) : std::wstring();
   LocalFree(text);
   for (wchar_t& character : line) {
     if (character == L'\r' || character == L'\n') character = L' ';
   }
-  while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r' || line.back() == L' ' || line.back() == L'.')) {
+  while (!line.empty() &&
+         (line.back() == L'\n' || line.back() == L'\r' || line.back() == L' ' || line.back() == L'.')) {
     line.pop_back();
   }
   const std::string number = "Windows error " + std::to_string(error);
@@ -99,8 +100,7 @@ std::int32_t getPrivateProfileInt(const char* section, const char* key, std::int
       GetPrivateProfileIntW(wideFromCp932(section).c_str(), wideFromCp932(key).c_str(), defaultValue, path.c_str()));
 }
 
-void getPrivateProfileInts(const char* section, const ProfileIntKey* keys, std::size_t count,
-                           const char* fileName) {
+void getPrivateProfileInts(const char* section, const ProfileIntKey* keys, std::size_t count, const char* fileName) {
   const std::wstring path = readPath(fileName);
   if (path.empty()) return;
   const std::wstring wideSection = wideFromCp932(section);

@@ -30,7 +30,8 @@ const ResourceModule* moduleResources(HINSTANCE instance) {
     HGLOBAL handle = found != nullptr ? LoadResource(instance, found) : nullptr;
     const void* data = handle != nullptr ? LockResource(handle) : nullptr;
     if (data == nullptr) continue;
-    resources.entries.push_back({name.c_str(), static_cast<const std::uint8_t*>(data), SizeofResource(instance, found)});
+    resources.entries.push_back(
+        {name.c_str(), static_cast<const std::uint8_t*>(data), SizeofResource(instance, found)});
   }
   resources.module = {resources.entries.data(), resources.entries.size()};
   return &resources.module;

@@ -85,9 +85,8 @@ class SaverWindowHost {
         loop_(*this),
         saver_(loop_, procedure, moduleResources(instance), fullScreen),
         layouts_(std::move(layouts)),
-        window_(saver_, [this](LiveScene& scene) {
-          return std::make_unique<Win32ScenePort>(*this, scene, nextSerial_++);
-        }) {}
+        window_(saver_,
+                [this](LiveScene& scene) { return std::make_unique<Win32ScenePort>(*this, scene, nextSerial_++); }) {}
   SaverWindowHost(const SaverWindowHost&) = delete;
   SaverWindowHost& operator=(const SaverWindowHost&) = delete;
 
@@ -348,9 +347,9 @@ int runFullScreen(HINSTANCE instance, WindowProc procedure) {
   SaverWindowHost host(instance, procedure, true, fullScreenLayouts(screen));
   host.placeWindow(screen.left, screen.top);
   ShowCursor(FALSE);
-  HWND window = CreateWindowExA(WS_EX_TOPMOST, kClassName, "Screen Saver", WS_POPUP | WS_VISIBLE, screen.left,
-                                screen.top, screen.right - screen.left, screen.bottom - screen.top, nullptr, nullptr,
-                                instance, &host);
+  HWND window =
+      CreateWindowExA(WS_EX_TOPMOST, kClassName, "Screen Saver", WS_POPUP | WS_VISIBLE, screen.left, screen.top,
+                      screen.right - screen.left, screen.bottom - screen.top, nullptr, nullptr, instance, &host);
   if (window == nullptr) return -1;
   SetForegroundWindow(window);
   return runMessageLoop();
@@ -362,9 +361,9 @@ int runPreview(HINSTANCE instance, HWND parent, WindowProc procedure) {
   GetClientRect(parent, &client);
   // The preview shows the top left of the primary monitor's scene at full
   // size.
-  SaverWindowHost host(instance, procedure, false,
-                       layoutScenes(SceneSpread::Preview, monitorAreas(), pixelRect(client), 0,
-                                    {kMaxSceneSide, kMaxScenePixels}));
+  SaverWindowHost host(
+      instance, procedure, false,
+      layoutScenes(SceneSpread::Preview, monitorAreas(), pixelRect(client), 0, {kMaxSceneSide, kMaxScenePixels}));
   HWND window = CreateWindowExA(0, kClassName, "Preview", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom,
                                 parent, nullptr, instance, &host);
   if (window == nullptr) return -1;

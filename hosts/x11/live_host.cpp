@@ -218,7 +218,8 @@ void LiveWindowHost::createFullScreenWindow() {
   const xcb_screen_t& screen = *display_.screen;
   // The window covers the screen from the moment it is made: where the
   // pointer stands now is where the slack is measured from.
-  if (auto pointer = owned(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, screen.root), nullptr))) {
+  if (auto pointer =
+          owned(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, screen.root), nullptr))) {
     pointerReported(window_.pointer(), pointer->root_x, pointer->root_y);
   }
   pointerWindowShown(window_.pointer());
@@ -229,17 +230,16 @@ void LiveWindowHost::createFullScreenWindow() {
   // No background: the server never clears the window, only frames reach it.
   // Override-redirect keeps it above all others and out of any window
   // manager's hands, so it covers the screen with or without one.
-  const std::uint32_t values[] = {
-      XCB_BACK_PIXMAP_NONE, 0, 1,
-      XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-          XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_POINTER_MOTION |
-          XCB_EVENT_MASK_FOCUS_CHANGE,
-      cursor_};
-  xcb_create_window(connection_, depth_, drawable_, screen.root, 0, 0, static_cast<std::uint16_t>(windowWidth_),
-                    static_cast<std::uint16_t>(windowHeight_), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual,
-                    XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK |
-                        XCB_CW_CURSOR,
-                    values);
+  const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, 1,
+                                  XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE |
+                                      XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
+                                      XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_POINTER_MOTION |
+                                      XCB_EVENT_MASK_FOCUS_CHANGE,
+                                  cursor_};
+  xcb_create_window(
+      connection_, depth_, drawable_, screen.root, 0, 0, static_cast<std::uint16_t>(windowWidth_),
+      static_cast<std::uint16_t>(windowHeight_), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual,
+      XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_CURSOR, values);
   setTitle(connection_, drawable_, "Screen Saver");
 }
 
@@ -469,7 +469,8 @@ void LiveWindowHost::takeInput() {
   const auto pointer = owned(xcb_grab_pointer_reply(
       connection_,
       xcb_grab_pointer(connection_, 0, drawable_, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_POINTER_MOTION,
-                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, static_cast<xcb_window_t>(XCB_NONE), cursor_, XCB_CURRENT_TIME),
+                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, static_cast<xcb_window_t>(XCB_NONE), cursor_,
+                       XCB_CURRENT_TIME),
       nullptr));
   const bool grabbed = keyboard != nullptr && keyboard->status == XCB_GRAB_STATUS_SUCCESS && pointer != nullptr &&
                        pointer->status == XCB_GRAB_STATUS_SUCCESS;

@@ -48,8 +48,8 @@ std::vector<std::uint32_t> packedWindowIcon(const std::vector<std::string>& fold
   std::vector<std::uint32_t> packed;
   for (const int size : kIconSizes) {
     for (const std::string& folder : folders) {
-      const std::string path = folder + "/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
-                               "/apps/tazuneko.png";
+      const std::string path =
+          folder + "/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/tazuneko.png";
       const QImage image = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_ARGB32);
       // A file of the wrong size would be drawn at the size it claims.
       if (image.isNull() || image.width() != size || image.height() != size) continue;

@@ -36,19 +36,18 @@ constexpr std::size_t kPutImageHeader = 24;
 void findRandrMonitors(XDisplay& display) {
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(display.connection, &xcb_randr_id);
   if (randr == nullptr || !randr->present) return;
-  auto version = owned(xcb_randr_query_version_reply(
-      display.connection, xcb_randr_query_version(display.connection, 1, 5), nullptr));
+  auto version = owned(
+      xcb_randr_query_version_reply(display.connection, xcb_randr_query_version(display.connection, 1, 5), nullptr));
   display.randrFirstEvent = randr->first_event;
   display.hasMonitors = version && (version->major_version > 1 || version->minor_version >= 5);
 }
 
 // The Xft.dpi line of the root window's resources, 0 when there is none.
 double densitySetting(const XDisplay& display) {
-  auto reply = owned(xcb_get_property_reply(
-      display.connection,
-      xcb_get_property(display.connection, 0, display.screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0,
-                       1 << 16),
-      nullptr));
+  auto reply = owned(xcb_get_property_reply(display.connection,
+                                            xcb_get_property(display.connection, 0, display.screen->root,
+                                                             XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 16),
+                                            nullptr));
   if (!reply || reply->format != 8) return 0;
   const std::string_view text(static_cast<const char*>(xcb_get_property_value(reply.get())),
                               static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
@@ -198,9 +197,9 @@ MonitorArea monitorAt(const std::vector<MonitorArea>& monitors, int x, int y) {
 
 void watchMonitors(const XDisplay& display) {
   if (!display.hasMonitors) return;
-  xcb_randr_select_input(display.connection, display.screen->root,
-                         XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                             XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+  xcb_randr_select_input(
+      display.connection, display.screen->root,
+      XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
 }
 
 bool isMonitorChange(const XDisplay& display, const xcb_generic_event_t* event) {
@@ -224,8 +223,8 @@ bool rootPosition(const XDisplay& display, xcb_window_t window, int x, int y, in
 
 xcb_atom_t internAtom(const XDisplay& display, const char* name) {
   auto reply = owned(xcb_intern_atom_reply(
-      display.connection,
-      xcb_intern_atom(display.connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+      display.connection, xcb_intern_atom(display.connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+      nullptr));
   return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
@@ -241,8 +240,8 @@ xcb_window_t activeWindow(const XDisplay& display) {
 
 FramePresenter::FramePresenter(const XDisplay& display, const PresentTarget& target)
     : display_(display), target_(target) {
-  auto version = owned(xcb_shm_query_version_reply(display.connection, xcb_shm_query_version(display.connection),
-                                                   nullptr));
+  auto version =
+      owned(xcb_shm_query_version_reply(display.connection, xcb_shm_query_version(display.connection), nullptr));
   shmOffered_ = version != nullptr;
 }
 
@@ -315,14 +314,17 @@ void FramePresenter::present(const std::vector<PixelRect>& changed) {
                         static_cast<std::uint16_t>(part.height), static_cast<std::int16_t>(x + part.x),
                         static_cast<std::int16_t>(y + part.y), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, shmSegment_, 0);
     }
-  } else {    const std::size_t stride = static_cast<std::size_t>(bitmap_.width) * sizeof(Pixel);
+  } else {
+    const std::size_t stride = static_cast<std::size_t>(bitmap_.width) * sizeof(Pixel);
     const std::size_t largest = static_cast<std::size_t>(xcb_get_maximum_request_length(connection)) * 4;
     const int bandRows = static_cast<int>(std::max<std::size_t>(1, (largest - kPutImageHeader) / stride));
     for (int top = 0; top < bitmap_.height; top += bandRows) {
       const int rows = std::min(bandRows, bitmap_.height - top);
-      xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc, width, static_cast<std::uint16_t>(rows),
-                    static_cast<std::int16_t>(x), static_cast<std::int16_t>(y + top), 0, depth, static_cast<std::uint32_t>(stride * rows),
-                    reinterpret_cast<const std::uint8_t*>(bitmap_.pixels + static_cast<std::size_t>(top) * bitmap_.width));
+      xcb_put_image(
+          connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc, width, static_cast<std::uint16_t>(rows),
+          static_cast<std::int16_t>(x), static_cast<std::int16_t>(y + top), 0, depth,
+          static_cast<std::uint32_t>(stride * rows),
+          reinterpret_cast<const std::uint8_t*>(bitmap_.pixels + static_cast<std::size_t>(top) * bitmap_.width));
     }
   }
   readPending_ = true;

@@ -10,12 +10,20 @@ XcbInput message(Message message, WParam wParam, LParam lParam) {
 
 Message buttonMessage(xcb_button_t button) {
   switch (button) {
-    case 1: return WM_LBUTTONDOWN;
-    case 2: return WM_MBUTTONDOWN;
-    case 3: return WM_RBUTTONDOWN;
+    case 1:
+      return WM_LBUTTONDOWN;
+    case 2:
+      return WM_MBUTTONDOWN;
+    case 3:
+      return WM_RBUTTONDOWN;
     // Buttons 4 to 7 are the wheel's four directions.
-    case 4: case 5: case 6: case 7: return WM_MOUSEWHEEL;
-    default: return WM_XBUTTONDOWN;
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+      return WM_MOUSEWHEEL;
+    default:
+      return WM_XBUTTONDOWN;
   }
 }
 
@@ -44,8 +52,7 @@ XcbInput translateXcbInput(const xcb_generic_event_t& event, xcb_window_t window
       // the server parking it.
       const auto& focus = reinterpret_cast<const xcb_focus_out_event_t&>(event);
       const bool moved = focus.mode == XCB_NOTIFY_MODE_NORMAL || focus.mode == XCB_NOTIFY_MODE_WHILE_GRABBED;
-      const bool leavesWindow =
-          focus.detail != XCB_NOTIFY_DETAIL_INFERIOR && focus.detail != XCB_NOTIFY_DETAIL_POINTER;
+      const bool leavesWindow = focus.detail != XCB_NOTIFY_DETAIL_INFERIOR && focus.detail != XCB_NOTIFY_DETAIL_POINTER;
       if (focus.event == window && moved && leavesWindow) return {XcbInput::Kind::FocusLeft};
       return {};
     }

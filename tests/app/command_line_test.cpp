@@ -18,19 +18,18 @@ std::string describe(const Invocation& invocation) {
   out << "mode " << static_cast<int>(invocation.mode) << " owner " << invocation.ownerWindow
       << (invocation.ownerFromActive ? " active" : "") << " target " << invocation.targetWindow << " render "
       << render.frames << ' ' << screen.width << 'x' << screen.height << '/' << screen.scale << " clock "
-      << (screen.clockGiven ? std::to_string(screen.clock) : "now") << " fps " << screen.framesPerSecond
-      << " trace '" << render.tracePath << "' frames '" << render.framesFolder << "' every " << render.every
-      << " gallery '" << invocation.galleryFolder << "' record '" << invocation.recordPath << "' "
-      << invocation.recordSeconds << " s order " << (overrides.pattern ? std::to_string(*overrides.pattern) : "-")
-      << " background ";
+      << (screen.clockGiven ? std::to_string(screen.clock) : "now") << " fps " << screen.framesPerSecond << " trace '"
+      << render.tracePath << "' frames '" << render.framesFolder << "' every " << render.every << " gallery '"
+      << invocation.galleryFolder << "' record '" << invocation.recordPath << "' " << invocation.recordSeconds
+      << " s order " << (overrides.pattern ? std::to_string(*overrides.pattern) : "-") << " background ";
   if (overrides.background) {
     out << overrides.background->red << ',' << overrides.background->green << ',' << overrides.background->blue;
   } else {
     out << '-';
   }
   out << " comments " << (overrides.showComments ? std::to_string(*overrides.showComments) : "-") << " scale "
-      << invocation.scale << " display " << static_cast<int>(invocation.displaySystem) << " error '"
-      << invocation.error << "'";
+      << invocation.scale << " display " << static_cast<int>(invocation.displaySystem) << " error '" << invocation.error
+      << "'";
   return out.str();
 }
 
@@ -80,7 +79,8 @@ void check(const std::vector<Case>& cases) {
     }
     EXPECT_EQ(actual.mode, Mode::Error) << context << ": " << describe(actual);
     for (const std::string& part : c.says) {
-      EXPECT_NE(actual.error.find(part), std::string::npos) << context << ": \"" << actual.error << "\" lacks \"" << part << "\"";
+      EXPECT_NE(actual.error.find(part), std::string::npos)
+          << context << ": \"" << actual.error << "\" lacks \"" << part << "\"";
     }
   }
 }
@@ -98,7 +98,11 @@ TEST(CommandLine, SwitchesOnLinux) {
       {{"/p", "123"}, nullptr, L, expected(Mode::Preview, [](Invocation& i) { i.targetWindow = 123; }), {}},
       {{"-P", "0x1c00005"}, nullptr, L, expected(Mode::Preview, [](Invocation& i) { i.targetWindow = 0x1c00005; }), {}},
       {{"/l:77"}, nullptr, L, expected(Mode::Preview, [](Invocation& i) { i.targetWindow = 77; }), {}},
-      {{"/p", "4294967295"}, nullptr, L, expected(Mode::Preview, [](Invocation& i) { i.targetWindow = 0xFFFFFFFF; }), {}},
+      {{"/p", "4294967295"},
+       nullptr,
+       L,
+       expected(Mode::Preview, [](Invocation& i) { i.targetWindow = 0xFFFFFFFF; }),
+       {}},
       {{"/a", "1234"}, nullptr, L, expected(Mode::Password), {}},
       {{"-A"}, nullptr, L, expected(Mode::Password), {}},
       // Only the exact switch forms: any other word with one dash or a slash.
@@ -141,12 +145,15 @@ TEST(CommandLine, SwitchesOnWindowsByFirstLetter) {
       {{"/p123"}, nullptr, W, expected(Mode::Preview, [](Invocation& i) { i.targetWindow = 123; }), {}},
       {{"/L", "0x10"}, nullptr, W, expected(Mode::Preview, [](Invocation& i) { i.targetWindow = 16; }), {}},
       {{"/a", "99"}, nullptr, W, expected(Mode::Password), {}},
-      {{"--render", "121", "--size", "1024x768", "--every", "10", "--frames", "C:\\f"}, nullptr, W,
-       expected(Mode::Render, [](Invocation& i) {
-         i.render.frames = 121;
-         i.render.every = 10;
-         i.render.framesFolder = "C:\\f";
-       }),
+      {{"--render", "121", "--size", "1024x768", "--every", "10", "--frames", "C:\\f"},
+       nullptr,
+       W,
+       expected(Mode::Render,
+                [](Invocation& i) {
+                  i.render.frames = 121;
+                  i.render.every = 10;
+                  i.render.framesFolder = "C:\\f";
+                }),
        {}},
       {{"/x"}, nullptr, W, kRefused, {"unrecognised switch: /x"}},
       {{"-q"}, nullptr, W, kRefused, {"-q"}},
@@ -169,11 +176,17 @@ TEST(CommandLine, DaemonModesAndTheirWindows) {
       {{"--root"}, "0", L, kRefused, {"XSCREENSAVER_WINDOW"}},
       // The preview form of XScreenSaver: the id wins, in either order, and
       // the variable is then not read.
-      {{"--root", "--window-id", "0x10"}, "garbage", L,
-       expected(Mode::WindowId, [](Invocation& i) { i.targetWindow = 16; }), {}},
+      {{"--root", "--window-id", "0x10"},
+       "garbage",
+       L,
+       expected(Mode::WindowId, [](Invocation& i) { i.targetWindow = 16; }),
+       {}},
       {{"-window-id", "5", "-root"}, "77", L, expected(Mode::WindowId, [](Invocation& i) { i.targetWindow = 5; }), {}},
-      {{"--window-id", "4294967295"}, nullptr, L,
-       expected(Mode::WindowId, [](Invocation& i) { i.targetWindow = 0xFFFFFFFF; }), {}},
+      {{"--window-id", "4294967295"},
+       nullptr,
+       L,
+       expected(Mode::WindowId, [](Invocation& i) { i.targetWindow = 0xFFFFFFFF; }),
+       {}},
       {{"--window-id", "nothing"}, nullptr, L, kRefused, {"--window-id", "\"nothing\""}},
       {{"--window-id", "0"}, nullptr, L, kRefused, {"--window-id", "\"0\""}},
       {{"--window-id", "0x100000000"}, nullptr, L, kRefused, {"\"0x100000000\""}},
@@ -184,9 +197,10 @@ TEST(CommandLine, DaemonModesAndTheirWindows) {
 
 TEST(CommandLine, HeadlessModesAndTheirOptions) {
   check({
-      {{"--render", "100", "--size", "320x240", "--clock", "1000", "--fps", "12", "--trace", "t.jsonl", "--frames",
-        "f", "--every", "5"},
-       nullptr, L,
+      {{"--render", "100", "--size", "320x240", "--clock", "1000", "--fps", "12", "--trace", "t.jsonl", "--frames", "f",
+        "--every", "5"},
+       nullptr,
+       L,
        expected(Mode::Render,
                 [](Invocation& i) {
                   i.render.frames = 100;
@@ -201,11 +215,16 @@ TEST(CommandLine, HeadlessModesAndTheirOptions) {
                 }),
        {}},
       {{"--render", "0"}, nullptr, L, expected(Mode::Render), {}},
-      {{"-render", "9223372036854775807"}, nullptr, L,
-       expected(Mode::Render, [](Invocation& i) { i.render.frames = 9223372036854775807L; }), {}},
+      {{"-render", "9223372036854775807"},
+       nullptr,
+       L,
+       expected(Mode::Render, [](Invocation& i) { i.render.frames = 9223372036854775807L; }),
+       {}},
       {{"--gallery", "out"}, nullptr, L, expected(Mode::Gallery, [](Invocation& i) { i.galleryFolder = "out"; }), {}},
       {{"--record", "a.gif"}, nullptr, L, expected(Mode::Record, [](Invocation& i) { i.recordPath = "a.gif"; }), {}},
-      {{"--record", "a.gif", "--seconds", "3", "--size", "64x48", "--clock", "7"}, nullptr, L,
+      {{"--record", "a.gif", "--seconds", "3", "--size", "64x48", "--clock", "7"},
+       nullptr,
+       L,
        expected(Mode::Record,
                 [](Invocation& i) {
                   i.recordPath = "a.gif";
@@ -217,7 +236,9 @@ TEST(CommandLine, HeadlessModesAndTheirOptions) {
                 }),
        {}},
       // A value is the next word, whatever it looks like.
-      {{"--render", "1", "--trace", "--help"}, nullptr, L,
+      {{"--render", "1", "--trace", "--help"},
+       nullptr,
+       L,
        expected(Mode::Render,
                 [](Invocation& i) {
                   i.render.frames = 1;
@@ -278,11 +299,33 @@ TEST(CommandLine, HelpNamesEveryOptionWithinEightyColumns) {
   const std::string usage = usageText();
   std::istringstream lines(usage);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
-  for (const char* option : {"/c[:WINDOW]", "/s", "/p WINDOW", "/l WINDOW", "/a[:WINDOW]", "--root", "--window-id ID",
-                             "--window ", "--render N", "--gallery DIR", "--record FILE.gif", "-h, --help",
-                             "--version", "--size WxH", "--clock T0", "--fps F", "--trace FILE", "--frames DIR",
-                             "--every K", "--seconds S", "--order random|turn", "--background black|", "--comments",
-                             "--no-comments", "--scale auto|1|2|3|4", "--x11", "--wayland"}) {
+  for (const char* option : {"/c[:WINDOW]",
+                             "/s",
+                             "/p WINDOW",
+                             "/l WINDOW",
+                             "/a[:WINDOW]",
+                             "--root",
+                             "--window-id ID",
+                             "--window ",
+                             "--render N",
+                             "--gallery DIR",
+                             "--record FILE.gif",
+                             "-h, --help",
+                             "--version",
+                             "--size WxH",
+                             "--clock T0",
+                             "--fps F",
+                             "--trace FILE",
+                             "--frames DIR",
+                             "--every K",
+                             "--seconds S",
+                             "--order random|turn",
+                             "--background black|",
+                             "--comments",
+                             "--no-comments",
+                             "--scale auto|1|2|3|4",
+                             "--x11",
+                             "--wayland"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   // Each option says which modes it goes with.
@@ -326,7 +369,9 @@ TEST(CommandLine, OptionsOutsideTheirModeNameBoth) {
 
 TEST(CommandLine, RunOverridesGoWithEveryModeThatRunsTheScene) {
   check({
-      {{"--root", "--order", "turn", "--background", "purple", "--no-comments"}, nullptr, L,
+      {{"--root", "--order", "turn", "--background", "purple", "--no-comments"},
+       nullptr,
+       L,
        expected(Mode::Root,
                 [](Invocation& i) {
                   i.overrides.pattern = 0;
@@ -334,7 +379,9 @@ TEST(CommandLine, RunOverridesGoWithEveryModeThatRunsTheScene) {
                   i.overrides.showComments = 0;
                 }),
        {}},
-      {{"-window", "-order", "random", "-background", "random", "-comments"}, nullptr, L,
+      {{"-window", "-order", "random", "-background", "random", "-comments"},
+       nullptr,
+       L,
        expected(Mode::Window,
                 [](Invocation& i) {
                   i.overrides.pattern = 1;
@@ -342,28 +389,36 @@ TEST(CommandLine, RunOverridesGoWithEveryModeThatRunsTheScene) {
                   i.overrides.showComments = 1;
                 }),
        {}},
-      {{"/s", "--background", "green", "--comments", "--no-comments"}, nullptr, L,
+      {{"/s", "--background", "green", "--comments", "--no-comments"},
+       nullptr,
+       L,
        expected(Mode::FullScreen,
                 [](Invocation& i) {
                   i.overrides.background = Colour{0, 128, 0};
                   i.overrides.showComments = 0;
                 }),
        {}},
-      {{"--background", "red", "/p", "9"}, nullptr, L,
+      {{"--background", "red", "/p", "9"},
+       nullptr,
+       L,
        expected(Mode::Preview,
                 [](Invocation& i) {
                   i.targetWindow = 9;
                   i.overrides.background = Colour{255, 0, 0};
                 }),
        {}},
-      {{"--window-id", "3", "--background", "black"}, nullptr, L,
+      {{"--window-id", "3", "--background", "black"},
+       nullptr,
+       L,
        expected(Mode::WindowId,
                 [](Invocation& i) {
                   i.targetWindow = 3;
                   i.overrides.background = Colour{0, 0, 0};
                 }),
        {}},
-      {{"--render", "2", "--background", "blue", "--order", "turn"}, nullptr, L,
+      {{"--render", "2", "--background", "blue", "--order", "turn"},
+       nullptr,
+       L,
        expected(Mode::Render,
                 [](Invocation& i) {
                   i.render.frames = 2;
@@ -371,7 +426,9 @@ TEST(CommandLine, RunOverridesGoWithEveryModeThatRunsTheScene) {
                   i.overrides.pattern = 0;
                 }),
        {}},
-      {{"--record", "r.gif", "--no-comments"}, nullptr, L,
+      {{"--record", "r.gif", "--no-comments"},
+       nullptr,
+       L,
        expected(Mode::Record,
                 [](Invocation& i) {
                   i.recordPath = "r.gif";
@@ -393,21 +450,27 @@ TEST(CommandLine, ScaleAndDisplaySystem) {
       {{"--scale", "2"}, nullptr, L, kRefused, {"--scale", "the settings dialog"}},
       {{"/c", "--scale", "auto"}, nullptr, L, kRefused, {"--scale", "/c"}},
       {{"/a", "--scale", "1"}, nullptr, L, kRefused, {"--scale", "/a"}},
-      {{"--render", "1", "--scale", "auto"}, nullptr, L,
+      {{"--render", "1", "--scale", "auto"},
+       nullptr,
+       L,
        expected(Mode::Render,
                 [](Invocation& i) {
                   i.render.frames = 1;
                   i.scale = 0;
                 }),
        {}},
-      {{"--gallery", "g", "--scale", "4"}, nullptr, L,
+      {{"--gallery", "g", "--scale", "4"},
+       nullptr,
+       L,
        expected(Mode::Gallery,
                 [](Invocation& i) {
                   i.galleryFolder = "g";
                   i.scale = 4;
                 }),
        {}},
-      {{"--record", "a.gif", "-scale", "2"}, nullptr, L,
+      {{"--record", "a.gif", "-scale", "2"},
+       nullptr,
+       L,
        expected(Mode::Record,
                 [](Invocation& i) {
                   i.recordPath = "a.gif";
@@ -419,34 +482,71 @@ TEST(CommandLine, ScaleAndDisplaySystem) {
       {{"--window", "--scale", "1.5"}, nullptr, L, kRefused, {"--scale"}},
       {{"--window", "--scale"}, nullptr, L, kRefused, {"--scale"}},
 
-      {{"/s", "--wayland"}, nullptr, L,
-       expected(Mode::FullScreen, [](Invocation& i) { i.displaySystem = DisplaySystem::Wayland; }), {}},
-      {{"--wayland", "--window"}, nullptr, L,
-       expected(Mode::Window, [](Invocation& i) { i.displaySystem = DisplaySystem::Wayland; }), {}},
-      {{"--wayland"}, nullptr, L,
-       expected(Mode::Configure, [](Invocation& i) { i.displaySystem = DisplaySystem::Wayland; }), {}},
-      {{"/c", "--wayland"}, nullptr, L, expected(Mode::Configure, [](Invocation& i) {
-         i.ownerFromActive = true;
-         i.displaySystem = DisplaySystem::Wayland;
-       }), {}},
-      {{"--window", "--x11"}, nullptr, L,
-       expected(Mode::Window, [](Invocation& i) { i.displaySystem = DisplaySystem::X11; }), {}},
-      {{"-x11", "/c:5"}, nullptr, L, expected(Mode::Configure, [](Invocation& i) {
-         i.ownerWindow = 5;
-         i.displaySystem = DisplaySystem::X11;
-       }), {}},
-      {{"--root", "--x11"}, "9", L, expected(Mode::Root, [](Invocation& i) {
-         i.targetWindow = 9;
-         i.displaySystem = DisplaySystem::X11;
-       }), {}},
-      {{"--x11", "--window-id", "4"}, nullptr, L, expected(Mode::WindowId, [](Invocation& i) {
-         i.targetWindow = 4;
-         i.displaySystem = DisplaySystem::X11;
-       }), {}},
-      {{"/p", "6", "--x11"}, nullptr, L, expected(Mode::Preview, [](Invocation& i) {
-         i.targetWindow = 6;
-         i.displaySystem = DisplaySystem::X11;
-       }), {}},
+      {{"/s", "--wayland"},
+       nullptr,
+       L,
+       expected(Mode::FullScreen, [](Invocation& i) { i.displaySystem = DisplaySystem::Wayland; }),
+       {}},
+      {{"--wayland", "--window"},
+       nullptr,
+       L,
+       expected(Mode::Window, [](Invocation& i) { i.displaySystem = DisplaySystem::Wayland; }),
+       {}},
+      {{"--wayland"},
+       nullptr,
+       L,
+       expected(Mode::Configure, [](Invocation& i) { i.displaySystem = DisplaySystem::Wayland; }),
+       {}},
+      {{"/c", "--wayland"},
+       nullptr,
+       L,
+       expected(Mode::Configure,
+                [](Invocation& i) {
+                  i.ownerFromActive = true;
+                  i.displaySystem = DisplaySystem::Wayland;
+                }),
+       {}},
+      {{"--window", "--x11"},
+       nullptr,
+       L,
+       expected(Mode::Window, [](Invocation& i) { i.displaySystem = DisplaySystem::X11; }),
+       {}},
+      {{"-x11", "/c:5"},
+       nullptr,
+       L,
+       expected(Mode::Configure,
+                [](Invocation& i) {
+                  i.ownerWindow = 5;
+                  i.displaySystem = DisplaySystem::X11;
+                }),
+       {}},
+      {{"--root", "--x11"},
+       "9",
+       L,
+       expected(Mode::Root,
+                [](Invocation& i) {
+                  i.targetWindow = 9;
+                  i.displaySystem = DisplaySystem::X11;
+                }),
+       {}},
+      {{"--x11", "--window-id", "4"},
+       nullptr,
+       L,
+       expected(Mode::WindowId,
+                [](Invocation& i) {
+                  i.targetWindow = 4;
+                  i.displaySystem = DisplaySystem::X11;
+                }),
+       {}},
+      {{"/p", "6", "--x11"},
+       nullptr,
+       L,
+       expected(Mode::Preview,
+                [](Invocation& i) {
+                  i.targetWindow = 6;
+                  i.displaySystem = DisplaySystem::X11;
+                }),
+       {}},
       {{"--wayland", "--root"}, nullptr, L, kRefused, {"--wayland", "--root"}},
       {{"--window-id", "5", "--wayland"}, nullptr, L, kRefused, {"--wayland", "--window-id"}},
       {{"/p", "5", "--wayland"}, nullptr, L, kRefused, {"--wayland", "/p"}},
@@ -455,23 +555,36 @@ TEST(CommandLine, ScaleAndDisplaySystem) {
       {{"--gallery", "g", "--wayland"}, nullptr, L, kRefused, {"--wayland", "--gallery"}},
       {{"/s", "--x11", "--wayland"}, nullptr, L, kRefused, {"--x11", "--wayland"}},
       {{"--wayland", "--window", "-x11"}, nullptr, L, kRefused, {"--x11", "--wayland"}},
-      {{"--x11", "--x11", "/s"}, nullptr, L,
-       expected(Mode::FullScreen, [](Invocation& i) { i.displaySystem = DisplaySystem::X11; }), {}},
+      {{"--x11", "--x11", "/s"},
+       nullptr,
+       L,
+       expected(Mode::FullScreen, [](Invocation& i) { i.displaySystem = DisplaySystem::X11; }),
+       {}},
   });
 }
 
 TEST(CommandLine, SizeAndClockStayInsideWhatARunCanHold) {
   const std::vector<Case> cases = {
-      {{"--render", "1", "--size", "16384x4096"}, nullptr, L, expected(Mode::Render, [](Invocation& i) {
-         i.render.frames = 1;
-         i.render.screen.width = 16384;
-         i.render.screen.height = 4096;
-       }), {}},
-      {{"--render", "1", "--size", "1x16384"}, nullptr, L, expected(Mode::Render, [](Invocation& i) {
-         i.render.frames = 1;
-         i.render.screen.width = 1;
-         i.render.screen.height = 16384;
-       }), {}},
+      {{"--render", "1", "--size", "16384x4096"},
+       nullptr,
+       L,
+       expected(Mode::Render,
+                [](Invocation& i) {
+                  i.render.frames = 1;
+                  i.render.screen.width = 16384;
+                  i.render.screen.height = 4096;
+                }),
+       {}},
+      {{"--render", "1", "--size", "1x16384"},
+       nullptr,
+       L,
+       expected(Mode::Render,
+                [](Invocation& i) {
+                  i.render.frames = 1;
+                  i.render.screen.width = 1;
+                  i.render.screen.height = 16384;
+                }),
+       {}},
       {{"--render", "1", "--size", "0x10"}, nullptr, L, kRefused, {"both above 0", "\"0x10\""}},
       {{"--render", "1", "--size", "10"}, nullptr, L, kRefused, {"both above 0"}},
       {{"--render", "1", "--size", "10x"}, nullptr, L, kRefused, {"both above 0"}},
@@ -483,25 +596,39 @@ TEST(CommandLine, SizeAndClockStayInsideWhatARunCanHold) {
       {{"--render", "1", "--size", "99999999999999999999x1"}, nullptr, L, kRefused, {"16384"}},
       // The clock of the last frame, the first clock plus a second for every
       // frames-per-second frames, must stay a time the system can count.
-      {{"--render", "11", "--clock", "9223372036854775806"}, nullptr, L, expected(Mode::Render, [](Invocation& i) {
-         i.render.frames = 11;
-         i.render.screen.clock = 9223372036854775806;
-         i.render.screen.clockGiven = true;
-       }), {}},
-      {{"--render", "0", "--clock", "9223372036854775807"}, nullptr, L, expected(Mode::Render, [](Invocation& i) {
-         i.render.screen.clock = 9223372036854775807;
-         i.render.screen.clockGiven = true;
-       }), {}},
+      {{"--render", "11", "--clock", "9223372036854775806"},
+       nullptr,
+       L,
+       expected(Mode::Render,
+                [](Invocation& i) {
+                  i.render.frames = 11;
+                  i.render.screen.clock = 9223372036854775806;
+                  i.render.screen.clockGiven = true;
+                }),
+       {}},
+      {{"--render", "0", "--clock", "9223372036854775807"},
+       nullptr,
+       L,
+       expected(Mode::Render,
+                [](Invocation& i) {
+                  i.render.screen.clock = 9223372036854775807;
+                  i.render.screen.clockGiven = true;
+                }),
+       {}},
       {{"--render", "22", "--clock", "9223372036854775806"}, nullptr, L, kRefused, {"--clock", "9223372036854775806"}},
       {{"--render", "11", "--clock", "9223372036854775807"}, nullptr, L, kRefused, {"--clock"}},
       {{"--clock", "9223372036854775800", "--fps", "1", "--render", "8"}, nullptr, L, kRefused, {"--clock"}},
-      {{"--record", "a.gif", "--seconds", "1", "--clock", "9223372036854775806"}, nullptr, L,
-       expected(Mode::Record, [](Invocation& i) {
-         i.recordPath = "a.gif";
-         i.recordSeconds = 1;
-         i.render.screen.clock = 9223372036854775806;
-         i.render.screen.clockGiven = true;
-       }), {}},
+      {{"--record", "a.gif", "--seconds", "1", "--clock", "9223372036854775806"},
+       nullptr,
+       L,
+       expected(Mode::Record,
+                [](Invocation& i) {
+                  i.recordPath = "a.gif";
+                  i.recordSeconds = 1;
+                  i.render.screen.clock = 9223372036854775806;
+                  i.render.screen.clockGiven = true;
+                }),
+       {}},
       {{"--record", "a.gif", "--clock", "9223372036854775800"}, nullptr, L, kRefused, {"--clock"}},
       {{"--render", "1", "--clock", "9223372036854775808"}, nullptr, L, kRefused, {"--clock"}},
       {{"--render", "1", "--clock", "-5"}, nullptr, L, kRefused, {"--clock", "\"-5\""}},

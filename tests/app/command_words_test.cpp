@@ -41,9 +41,8 @@ TEST(CommandWords, RefuseWhatCannotBeRead) {
 }
 
 TEST(CommandLine, IdleWatcherAndItsLocking) {
-  Invocation watcher = parseCommandLine({"--idle", "300", "--lock-command", "swaylock -c 000000", "--order", "turn",
-                                         "--wayland"},
-                                        nullptr);
+  Invocation watcher = parseCommandLine(
+      {"--idle", "300", "--lock-command", "swaylock -c 000000", "--order", "turn", "--wayland"}, nullptr);
   EXPECT_EQ(watcher.mode, Mode::Idle) << watcher.error;
   EXPECT_EQ(watcher.idleSeconds, 300);
   EXPECT_EQ(watcher.lockCommand, (Words{"swaylock", "-c", "000000"}));

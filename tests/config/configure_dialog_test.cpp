@@ -49,9 +49,7 @@ class ConfigureDialogTest : public ::testing::Test {
  protected:
   ConfigureDialogTest() { setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1); }
 
-  bool send(Message message, WParam wParam = 0) {
-    return ScreenSaverConfigureDialog(&window, message, wParam, 0);
-  }
+  bool send(Message message, WParam wParam = 0) { return ScreenSaverConfigureDialog(&window, message, wParam, 0); }
   bool open() { return send(WM_INITDIALOG); }
   bool command(int id, int notification = 0) {
     return send(WM_COMMAND, static_cast<WParam>(notification) << 16 | static_cast<WParam>(id));
@@ -71,8 +69,7 @@ class ConfigureDialogTest : public ::testing::Test {
 };
 
 const std::initializer_list<int> kOrderButtons = {kIdRandomOrder, kIdInTurn};
-const std::initializer_list<int> kColourButtons = {kIdBlack, kIdRed,  kIdGreen,
-                                                   kIdPurple, kIdBlue, kIdRandomColour};
+const std::initializer_list<int> kColourButtons = {kIdBlack, kIdRed, kIdGreen, kIdPurple, kIdBlue, kIdRandomColour};
 const std::initializer_list<int> kCommentButtons = {kIdShowComments, kIdHideComments};
 
 struct OpeningCase {
@@ -89,17 +86,22 @@ const OpeningCase kOpeningCases[] = {
     {"NoFile", nullptr, {kIdRandomOrder, kIdBlack, kIdHideComments}, {1, {0, 0, 0}, 0}},
     {"Red", "[Tazuneko]\nRGBR=255\n", {kIdRandomOrder, kIdRed, kIdHideComments}, {1, {255, 0, 0}, 0}},
     {"Green", "[Tazuneko]\nRGBG=128\n", {kIdRandomOrder, kIdGreen, kIdHideComments}, {1, {0, 128, 0}, 0}},
-    {"Purple", "[Tazuneko]\nDSP=0\nRGBR=255\nRGBB=255\nCOMM=1\n",
-     {kIdInTurn, kIdPurple, kIdShowComments}, {0, {255, 0, 255}, 1}},
+    {"Purple",
+     "[Tazuneko]\nDSP=0\nRGBR=255\nRGBB=255\nCOMM=1\n",
+     {kIdInTurn, kIdPurple, kIdShowComments},
+     {0, {255, 0, 255}, 1}},
     {"Blue", "[Tazuneko]\nRGBB=255\n", {kIdRandomOrder, kIdBlue, kIdHideComments}, {1, {0, 0, 255}, 0}},
-    {"RandomColour", "[Tazuneko]\nRGBR=128\nRGBG=128\nRGBB=128\n",
-     {kIdRandomOrder, kIdRandomColour, kIdHideComments}, {1, {128, 128, 128}, 0}},
+    {"RandomColour",
+     "[Tazuneko]\nRGBR=128\nRGBG=128\nRGBB=128\n",
+     {kIdRandomOrder, kIdRandomColour, kIdHideComments},
+     {1, {128, 128, 128}, 0}},
     // A colour no button stands for is shown with no colour checked, and OK
     // keeps it as it is rather than turning the background random.
-    {"BrightGreenMatchesNoButton", "[Tazuneko]\nRGBG=255\n", {kIdRandomOrder, kIdHideComments},
-     {1, {0, 255, 0}, 0}},
+    {"BrightGreenMatchesNoButton", "[Tazuneko]\nRGBG=255\n", {kIdRandomOrder, kIdHideComments}, {1, {0, 255, 0}, 0}},
     {"RedOf128IsNoButton", "[Tazuneko]\nRGBR=128\n", {kIdRandomOrder, kIdHideComments}, {1, {128, 0, 0}, 0}},
-    {"HandEditedColour", "[Tazuneko]\nRGBR=40\nRGBG=90\nRGBB=160\n", {kIdRandomOrder, kIdHideComments},
+    {"HandEditedColour",
+     "[Tazuneko]\nRGBR=40\nRGBG=90\nRGBB=160\n",
+     {kIdRandomOrder, kIdHideComments},
      {1, {40, 90, 160}, 0}},
     {"PatternTwoIsInTurn", "[Tazuneko]\nDSP=2\n", {kIdInTurn, kIdBlack, kIdHideComments}, {0, {0, 0, 0}, 0}},
     {"CommentsTwoAreOff", "[Tazuneko]\nCOMM=2\n", {kIdRandomOrder, kIdBlack, kIdHideComments}, {1, {0, 0, 0}, 0}},
@@ -225,8 +227,8 @@ TEST(RegisterDialogClassesTest, TheDialogNeedsNoClassOfItsOwn) {
   constexpr std::uint32_t kButtonKinds = kDefaultPushButton | kPushButton | kGroupBox | kAutoRadioButton;
   for (const DialogControl& control : kConfigurationDialog.controls) {
     const std::uint32_t kind = control.style & kButtonKinds;
-    EXPECT_TRUE(kind != 0 && (kind & (kind - 1)) == 0) << "control " << control.id << " \"" << control.text
-                                                       << "\" is not one standard button kind";
+    EXPECT_TRUE(kind != 0 && (kind & (kind - 1)) == 0)
+        << "control " << control.id << " \"" << control.text << "\" is not one standard button kind";
   }
   EXPECT_TRUE(RegisterDialogClasses(programResources()));
 }

@@ -56,8 +56,10 @@ int main(int argc, char** argv) {
     xcb_damage_subtract(connection, damage, XCB_NONE, XCB_NONE);
     xcb_flush(connection);
     const long now = static_cast<long>(report->timestamp);
-    if (first < 0) first = now;
-    else if (now - last < kSameFrameMs) continue;
+    if (first < 0)
+      first = now;
+    else if (now - last < kSameFrameMs)
+      continue;
     if (now - first > window) break;
     std::printf("%ld\n", now);
     last = now;

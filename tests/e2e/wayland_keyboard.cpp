@@ -45,8 +45,8 @@ struct KeyName {
 };
 
 constexpr KeyName kKeys[] = {
-    {"Escape", 1}, {"Tab", 15}, {"Return", 28}, {"space", 57}, {"Up", 103},
-    {"Left", 105}, {"Right", 106}, {"Down", 108}, {"a", 30}, {"q", 16},
+    {"Escape", 1}, {"Tab", 15},    {"Return", 28}, {"space", 57}, {"Up", 103},
+    {"Left", 105}, {"Right", 106}, {"Down", 108},  {"a", 30},     {"q", 16},
 };
 
 constexpr std::uint32_t kKeymapFormatXkbV1 = 1;
@@ -74,7 +74,8 @@ const wl_registry_listener kRegistryListener = {.global = addGlobal, .global_rem
 
 std::uint32_t milliseconds() {
   using namespace std::chrono;
-  return static_cast<std::uint32_t>(duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count());
+  return static_cast<std::uint32_t>(
+      duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 // The keymap goes to the compositor as a file it maps, NUL included.
@@ -128,7 +129,8 @@ int main() {
     std::fputs("wayland_keyboard: the compositor offers no virtual keyboard\n", stderr);
     return 1;
   }
-  zwp_virtual_keyboard_v1* keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(globals.manager, globals.seat);
+  zwp_virtual_keyboard_v1* keyboard =
+      zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(globals.manager, globals.seat);
   if (!sendKeymap(keyboard) || wl_display_roundtrip(display) < 0) {
     std::fputs("wayland_keyboard: the keymap did not reach the compositor\n", stderr);
     return 1;

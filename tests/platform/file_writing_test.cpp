@@ -53,8 +53,8 @@ TEST(ReplacementTargetTest, FollowsALinkOnlyWhereTheSystemWould) {
       EXPECT_EQ(target, victim) << entry.what;
     } else {
       EXPECT_FALSE(target) << entry.what;
-      EXPECT_EQ(refusal, "the link " + link +
-                             " belongs to another user in a folder anyone may write, so it is not followed")
+      EXPECT_EQ(refusal,
+                "the link " + link + " belongs to another user in a folder anyone may write, so it is not followed")
           << entry.what;
     }
   }

@@ -52,12 +52,11 @@ struct EnlargeCase {
 
 TEST(EnlargeFrame, RepeatsEveryPixelAndFillsTheMarginAndNothingBeyondTheRows) {
   const EnlargeCase cases[] = {
-      {3, 2, 1, 3, 2, 3},   // scale 1 is a plain copy
-      {3, 2, 2, 6, 4, 6},   // exact multiple
-      {3, 2, 2, 7, 5, 9},   // one column and one row of margin, rows apart by more than a row
-      {2, 3, 3, 8, 11, 8},  // two columns and two rows of margin at scale 3
-      {2, 2, 4, 8, 8, 8},
-      {4, 3, 2, 5, 3, 5},   // a frame larger than the destination is cut at its edges
+      {3, 2, 1, 3, 2, 3},                       // scale 1 is a plain copy
+      {3, 2, 2, 6, 4, 6},                       // exact multiple
+      {3, 2, 2, 7, 5, 9},                       // one column and one row of margin, rows apart by more than a row
+      {2, 3, 3, 8, 11, 8},                      // two columns and two rows of margin at scale 3
+      {2, 2, 4, 8, 8, 8},  {4, 3, 2, 5, 3, 5},  // a frame larger than the destination is cut at its edges
   };
   constexpr Pixel kUntouched = 0xFFABCDEFu;
   for (const EnlargeCase& c : cases) {

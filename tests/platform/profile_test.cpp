@@ -134,8 +134,14 @@ TEST(ProfilePathTest, SettingsFolder) {
       {nullptr, "", passwordHome},
   };
   for (const Case& c : cases) {
-    if (c.configHome) setenv("XDG_CONFIG_HOME", c.configHome, 1); else unsetenv("XDG_CONFIG_HOME");
-    if (c.home) setenv("HOME", c.home, 1); else unsetenv("HOME");
+    if (c.configHome)
+      setenv("XDG_CONFIG_HOME", c.configHome, 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+    if (c.home)
+      setenv("HOME", c.home, 1);
+    else
+      unsetenv("HOME");
     EXPECT_EQ(profilePath("Tazuneko.ini"), c.expected)
         << (c.configHome ? c.configHome : "(unset)") << ", " << (c.home ? c.home : "(unset)");
   }
@@ -360,7 +366,7 @@ TEST_F(ProfileWriteTest, RemovesOnlyTheTemporaryFilesNoWriterHoldsLocked) {
 
 struct FailureCase {
   const char* what;
-  std::string before;   // the file's content, when it is a file
+  std::string before;  // the file's content, when it is a file
   void (*prepare)(const std::string& path);
   std::string reason;
 };
@@ -384,9 +390,8 @@ TEST_F(ProfileWriteTest, SaysWhyAFileWasLeftAsItWas) {
     std::filesystem::remove(path);
     if (!c.before.empty()) writeWholeFile(path, c.before);
     if (c.prepare != nullptr) c.prepare(path);
-    const std::optional<ProfileWriteFailure> failure =
-        writePrivateProfileStrings("Tazuneko", std::initializer_list<ProfileKeyValue>{{"DSP", "1"}, {"COMM", "1"}}.begin(),
-                                   2, path.c_str());
+    const std::optional<ProfileWriteFailure> failure = writePrivateProfileStrings(
+        "Tazuneko", std::initializer_list<ProfileKeyValue>{{"DSP", "1"}, {"COMM", "1"}}.begin(), 2, path.c_str());
     ASSERT_TRUE(failure.has_value()) << c.what;
     EXPECT_EQ(failure->path, path) << c.what;
     EXPECT_EQ(failure->reason, c.reason) << c.what;

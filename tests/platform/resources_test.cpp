@@ -27,10 +27,10 @@ std::vector<int> allResourceNumbers() {
 }
 
 TEST(GlyphResourcesTest, EveryResourceIsAFourBitBitmapOfItsSize) {
-  static const std::uint8_t kPalette[16][3] = {
-      {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},   {128, 0, 128},
-      {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},
-      {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+  static const std::uint8_t kPalette[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                               {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+                                               {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                               {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
   EXPECT_EQ(programResources()->count, 80u);
   for (int number : allResourceNumbers()) {
     SCOPED_TRACE(resourceName(number));
@@ -39,7 +39,9 @@ TEST(GlyphResourcesTest, EveryResourceIsAFourBitBitmapOfItsSize) {
     const int width = glyphArtWidth(number);
     ASSERT_EQ(entry->size, width == 24 ? 392u : 296u);
     const std::uint8_t* d = entry->data;
-    auto u32 = [&](int at) { return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | static_cast<unsigned>(d[at + 3]) << 24; };
+    auto u32 = [&](int at) {
+      return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | static_cast<unsigned>(d[at + 3]) << 24;
+    };
     EXPECT_EQ(u32(0), 40u);
     EXPECT_EQ(u32(4), static_cast<unsigned>(width));
     EXPECT_EQ(u32(8), 24u);
@@ -143,11 +145,11 @@ TEST(DeviceIndependentBitmapTest, RejectsWhatIsNotSuchABitmap) {
     std::memcpy(changed.data() + at, &value, 4);
     return changed;
   };
-  EXPECT_FALSE(decodes(withField(0, 12)));           // another header size
-  EXPECT_FALSE(decodes(withField(4, 0)));            // no width
-  EXPECT_FALSE(decodes(withField(4, 0x7FFFFFFF)));   // absurd width
-  EXPECT_FALSE(decodes(withField(16, 2)));           // compressed
-  EXPECT_FALSE(decodes(withField(32, 17)));          // more colours than 4 bits hold
+  EXPECT_FALSE(decodes(withField(0, 12)));          // another header size
+  EXPECT_FALSE(decodes(withField(4, 0)));           // no width
+  EXPECT_FALSE(decodes(withField(4, 0x7FFFFFFF)));  // absurd width
+  EXPECT_FALSE(decodes(withField(16, 2)));          // compressed
+  EXPECT_FALSE(decodes(withField(32, 17)));         // more colours than 4 bits hold
   EXPECT_FALSE(decodes({}));
   EXPECT_EQ(loadBitmap(programResources(), "IDB_BITMAP999"), nullptr);
 }

@@ -90,15 +90,30 @@ TEST(PointerRule, MeasuresFromThePositionKnownWhenTheWindowIsShown) {
        {{Step::Shown}, {Step::At, 7, 9}, {Step::At, 12, 9, true}},
        {7, 9}},
       {"positions while the window is placed anew do not count",
-       {{Step::At, 5, 5}, {Step::Shown}, {Step::Placed}, {Step::Answered}, {Step::At, 300, 200}, {Step::At, 310, 200},
-        {Step::Shown}, {Step::At, 311, 200, true}},
+       {{Step::At, 5, 5},
+        {Step::Shown},
+        {Step::Placed},
+        {Step::Answered},
+        {Step::At, 300, 200},
+        {Step::At, 310, 200},
+        {Step::Shown},
+        {Step::At, 311, 200, true}},
        {310, 200}},
       {"a position from before the window answered its placement gives way to one far from it",
-       {{Step::At, 5, 5}, {Step::Placed}, {Step::At, 312, 192}, {Step::Answered}, {Step::Shown}, {Step::At, 317, 216},
+       {{Step::At, 5, 5},
+        {Step::Placed},
+        {Step::At, 312, 192},
+        {Step::Answered},
+        {Step::Shown},
+        {Step::At, 317, 216},
         {Step::At, 321, 216, true}},
        {317, 216}},
       {"and stays when the first move after is within the slack",
-       {{Step::Placed}, {Step::At, 300, 200}, {Step::Answered}, {Step::Shown}, {Step::At, 304, 200, true},
+       {{Step::Placed},
+        {Step::At, 300, 200},
+        {Step::Answered},
+        {Step::Shown},
+        {Step::At, 304, 200, true},
         {Step::At, 320, 200, true}},
        {300, 200}},
   };
@@ -106,10 +121,18 @@ TEST(PointerRule, MeasuresFromThePositionKnownWhenTheWindowIsShown) {
     PointerRule rule;
     for (const PointerStep& step : story.steps) {
       switch (step.what) {
-        case Step::Placed: pointerWindowPlaced(rule); break;
-        case Step::Answered: pointerWindowAnswered(rule); break;
-        case Step::Shown: pointerWindowShown(rule); break;
-        case Step::At: EXPECT_EQ(pointerReported(rule, step.x, step.y), step.counts) << story.name; break;
+        case Step::Placed:
+          pointerWindowPlaced(rule);
+          break;
+        case Step::Answered:
+          pointerWindowAnswered(rule);
+          break;
+        case Step::Shown:
+          pointerWindowShown(rule);
+          break;
+        case Step::At:
+          EXPECT_EQ(pointerReported(rule, step.x, step.y), step.counts) << story.name;
+          break;
       }
     }
     EXPECT_TRUE(rule.originKnown) << story.name;

@@ -19,9 +19,7 @@ namespace {
 const std::string kSourceHelp = std::string(TAZUNEKO_SOURCE_DIR) + "/resources/help";
 const std::string kBuiltHelp = std::filesystem::path(TAZUNEKO_BINARY).parent_path().string() + "/help";
 
-std::string utf8(const char* cp932) {
-  return decodeCp932(cp932, static_cast<int>(std::strlen(cp932))).toStdString();
-}
+std::string utf8(const char* cp932) { return decodeCp932(cp932, static_cast<int>(std::strlen(cp932))).toStdString(); }
 
 TEST(HelpDocumentTest, TheGalleryShowsEveryPictureWithItsCaption) {
   const std::string page = readWholeFile(kSourceHelp + "/Tazuneko.html");
@@ -76,7 +74,8 @@ TEST(HelpDocumentTest, TheEnglishDocumentHasTheSectionsOfTheJapaneseOne) {
   const std::regex section("<section id=\"([a-z-]+)\">");
   const auto ids = [&](const std::string& page) {
     std::vector<std::string> found;
-    for (auto match = std::sregex_iterator(page.begin(), page.end(), section); match != std::sregex_iterator(); ++match) {
+    for (auto match = std::sregex_iterator(page.begin(), page.end(), section); match != std::sregex_iterator();
+         ++match) {
       found.push_back((*match)[1]);
     }
     return found;

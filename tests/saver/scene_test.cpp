@@ -37,11 +37,16 @@ TEST(SaverCreationTest, TilesStartAtTheSamePlacesOnEveryStart) {
   for (int tile = 0; tile < kActiveTiles; ++tile) {
     const int x = tiles.x[tile];
     const int y = tiles.y[tile];
-    if (x == 0) ++perEdge[3];
-    else if (y == 0) ++perEdge[0];
-    else if (x == 1000) ++perEdge[1];
-    else if (y == 744) ++perEdge[2];
-    else ADD_FAILURE() << "tile " << tile << " is on no edge";
+    if (x == 0)
+      ++perEdge[3];
+    else if (y == 0)
+      ++perEdge[0];
+    else if (x == 1000)
+      ++perEdge[1];
+    else if (y == 744)
+      ++perEdge[2];
+    else
+      ADD_FAILURE() << "tile " << tile << " is on no edge";
   }
   EXPECT_EQ(perEdge, (std::array<int, 4>{68, 50, 54, 53}));
   // 675 draws from the generator's initial state, not from the clock.
@@ -173,7 +178,8 @@ TEST(SaverWindowTest, FramesWithinOneSecondTakeTheSameSteps) {
   saver.host.clock = 4242;
   auto positions = [&] {
     std::vector<std::pair<int, int>> all;
-    for (int tile = 0; tile < kActiveTiles; ++tile) all.push_back({saver.scene().tiles.x[tile], saver.scene().tiles.y[tile]});
+    for (int tile = 0; tile < kActiveTiles; ++tile)
+      all.push_back({saver.scene().tiles.x[tile], saver.scene().tiles.y[tile]});
     return all;
   };
   // Keep every tile free so that no picture changes the draws.
@@ -190,8 +196,10 @@ TEST(SaverWindowTest, FramesWithinOneSecondTakeTheSameSteps) {
     // A tile that stays on one edge moves by the same step both times.
     const bool sameEdgeX = start[tile].second == middle[tile].second && middle[tile].second == end[tile].second;
     const bool sameEdgeY = start[tile].first == middle[tile].first && middle[tile].first == end[tile].first;
-    if (sameEdgeX && (middle[tile].first - start[tile].first) == (end[tile].first - middle[tile].first)) ++same;
-    else if (sameEdgeY && (middle[tile].second - start[tile].second) == (end[tile].second - middle[tile].second)) ++same;
+    if (sameEdgeX && (middle[tile].first - start[tile].first) == (end[tile].first - middle[tile].first))
+      ++same;
+    else if (sameEdgeY && (middle[tile].second - start[tile].second) == (end[tile].second - middle[tile].second))
+      ++same;
   }
   EXPECT_GT(same, 200);
   // The run takes exactly one draw per free tile, then the show its chance.
@@ -213,17 +221,17 @@ TEST(BorderRunTest, CornersTurnTheTileOntoTheNextEdge) {
   crtSrand(random, seed);
   const int step = crtRand(random) % 24 + 5;  // tile 0 carries a 24-wide glyph
   const LoneTile cases[] = {
-      {0, 0, 1, 0},                      // the top-left corner is on the left edge
-      {W, 0, W, 1},                      // the top-right corner is on the top edge
-      {W, H, W - 1, H},                  // the bottom-right corner is on the right edge
-      {step, H, 0, H},                   // landing exactly on the limit stays in the corner
-      {0, H, 0, H - step},               // from the bottom-left corner it runs up
-      {0, step - 1, 1, 0},               // an overshoot is dropped, not carried round
-      {W - step, 0, W, 0},               // exactly onto the top-right corner
-      {W - step + 1, 0, W, 1},           // one past it turns down
-      {300, 400, 300 - step, 400},       // off every edge it runs left
-      {step - 1, H, 0, H - 1},           // bottom overshoot turns up
-      {W, H - step + 1, W - 1, H},       // right overshoot turns left
+      {0, 0, 1, 0},                 // the top-left corner is on the left edge
+      {W, 0, W, 1},                 // the top-right corner is on the top edge
+      {W, H, W - 1, H},             // the bottom-right corner is on the right edge
+      {step, H, 0, H},              // landing exactly on the limit stays in the corner
+      {0, H, 0, H - step},          // from the bottom-left corner it runs up
+      {0, step - 1, 1, 0},          // an overshoot is dropped, not carried round
+      {W - step, 0, W, 0},          // exactly onto the top-right corner
+      {W - step + 1, 0, W, 1},      // one past it turns down
+      {300, 400, 300 - step, 400},  // off every edge it runs left
+      {step - 1, H, 0, H - 1},      // bottom overshoot turns up
+      {W, H - step + 1, W - 1, H},  // right overshoot turns left
   };
   for (const LoneTile& lone : cases) {
     SaverWindow saver;
@@ -301,14 +309,16 @@ TEST(BorderRunTest, TheRingIsSqueezedAndTheSlashStretched) {
   for (int tile : {188, 189}) {
     const auto drawn = borderTilePicture(tile);
     for (int y = 0; y < 24; ++y) {
-      for (int x = 0; x < 24; ++x) EXPECT_EQ(drawn[y][x], slash[y][x / 2]) << "tile " << tile << " at " << x << "," << y;
+      for (int x = 0; x < 24; ++x)
+        EXPECT_EQ(drawn[y][x], slash[y][x / 2]) << "tile " << tile << " at " << x << "," << y;
     }
   }
 }
 
 TEST(BorderRunTest, AMissingGlyphIsNotDrawnButStillRuns) {
   // A module without "IDB_BITMAP001": glyph 1 (tile 166) has an empty slot.
-  std::vector<ResourceEntry> entries(programResources()->entries, programResources()->entries + programResources()->count);
+  std::vector<ResourceEntry> entries(programResources()->entries,
+                                     programResources()->entries + programResources()->count);
   std::erase_if(entries, [](const ResourceEntry& entry) { return std::string(entry.name) == "IDB_BITMAP001"; });
   const ResourceModule partial{entries.data(), entries.size()};
   SaverWindow saver(1024, 768, "", &partial);

@@ -159,7 +159,7 @@ TEST(ChooseEmojiTest, ColourDrawsOnlyInRandomMode) {
         break;
       }
     }
-    crtRand(expected);                       // the chance
+    crtRand(expected);                                    // the chance
     const int picture = crtRand(expected) % kEmojiCount;  // the picture, in random order
     EXPECT_EQ(scene.currentEmoji, picture);
     if (!randomColour) {
@@ -428,8 +428,8 @@ std::vector<std::string> assembledGrid(int emoji, int bobOffset = 0) {
 }
 
 TEST(PictureTest, TheTShirtIsTwentyTwoSquaresInAT) {
-  const int cells[][2] = {{1, 4},  {1, 6},  {1, 12}, {1, 14}, {2, 4},  {2, 6},  {2, 8},  {2, 10},
-                          {2, 12}, {2, 14}, {3, 6},  {3, 8},  {3, 10}, {3, 12}, {4, 6},  {4, 8},
+  const int cells[][2] = {{1, 4},  {1, 6},  {1, 12}, {1, 14}, {2, 4},  {2, 6},  {2, 8}, {2, 10},
+                          {2, 12}, {2, 14}, {3, 6},  {3, 8},  {3, 10}, {3, 12}, {4, 6}, {4, 8},
                           {4, 10}, {4, 12}, {5, 6},  {5, 8},  {5, 10}, {5, 12}};
   std::vector<std::string> expected(168, std::string(240, '.'));
   for (const auto& [row, column] : cells) {

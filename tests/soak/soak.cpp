@@ -137,7 +137,8 @@ class Checker {
   }
 
   void checkWobble(const SaverScene& scene) const {
-    if (scene.bobOffset < -8 || scene.bobOffset > 6 || scene.bobOffset % 2 != 0) fail("bobOffset out of range", scene.bobOffset);
+    if (scene.bobOffset < -8 || scene.bobOffset > 6 || scene.bobOffset % 2 != 0)
+      fail("bobOffset out of range", scene.bobOffset);
     if (scene.bobStep != 2 && scene.bobStep != -2) fail("bobStep is not 2 or -2", scene.bobStep);
   }
 
@@ -187,7 +188,8 @@ class Checker {
     }
     if (showing && !wasShowing_) {
       idle_ = 0;
-      if (!mode_.randomOrder && scene.currentEmoji != expectedInTurn_) fail("in turn picked the wrong picture", scene.currentEmoji);
+      if (!mode_.randomOrder && scene.currentEmoji != expectedInTurn_)
+        fail("in turn picked the wrong picture", scene.currentEmoji);
       expectedInTurn_ = (scene.currentEmoji + 1) % kEmojiCount;
     }
     wasShowing_ = showing;
@@ -269,8 +271,8 @@ void runSoak(long frames, int width, int height, const Mode& mode, std::int64_t 
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const Figures& figures = checker.figures();
-  std::printf("%s: %ld frames, %ld pictures, longest idle %ld, gathering %ld, burst %ld frames; %.1f s\n",
-              run.c_str(), figures.frames, figures.pictures, figures.longestIdle, figures.longestGathering,
+  std::printf("%s: %ld frames, %ld pictures, longest idle %ld, gathering %ld, burst %ld frames; %.1f s\n", run.c_str(),
+              figures.frames, figures.pictures, figures.longestIdle, figures.longestGathering,
               figures.longestScattering, seconds);
   std::fflush(stdout);
 }
@@ -287,8 +289,10 @@ bool parseMode(const std::string& text, Mode& mode) {
 }
 
 [[noreturn]] void usage() {
-  std::fputs("usage: tazuneko_soak [--frames N] [--size WxH]... [--mode random|turn-fixed|random-on|off]... "
-             "[--clock T0]\n", stderr);
+  std::fputs(
+      "usage: tazuneko_soak [--frames N] [--size WxH]... [--mode random|turn-fixed|random-on|off]... "
+      "[--clock T0]\n",
+      stderr);
   std::exit(2);
 }
 
@@ -310,7 +314,9 @@ int main(int argc, char** argv) {
     } else if (option == "--size") {
       int width = 0;
       int height = 0;
-      if (std::sscanf(value.c_str(), "%dx%d", &width, &height) != 2 || width <= kTileSize * 10 || height <= kTileSize * 7) usage();
+      if (std::sscanf(value.c_str(), "%dx%d", &width, &height) != 2 || width <= kTileSize * 10 ||
+          height <= kTileSize * 7)
+        usage();
       sizes.emplace_back(width, height);
     } else if (option == "--mode") {
       Mode mode{};

@@ -22,7 +22,10 @@ class SceneHost final : public WindowHost {
 
   const ResourceModule* moduleInstance() override { return module_; }
   int systemMetric(SystemMetric metric) override { return metric == SystemMetric::ScreenWidth ? width_ : height_; }
-  Surface* beginPaint() override { ++paintsBegun; return &surface_; }
+  Surface* beginPaint() override {
+    ++paintsBegun;
+    return &surface_;
+  }
   void endPaint(Surface*) override { ++paintsEnded; }
   void setTimer(unsigned id, unsigned milliseconds) override { timersSet.push_back({id, milliseconds}); }
   void killTimer(unsigned id) override { timersKilled.push_back(id); }

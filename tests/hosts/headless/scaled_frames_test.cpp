@@ -54,8 +54,9 @@ TEST(ScaledFrames, AreTheLogicalFramesWithEveryPixelRepeatedAndTheMarginInTheBac
       for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x) {
           const bool inFrame = x / c.scale < logical.width && y / c.scale < logical.height;
-          const Pixel want =
-              inFrame ? expected[frame][static_cast<std::size_t>(y / c.scale) * logical.width + x / c.scale] : background;
+          const Pixel want = inFrame
+                                 ? expected[frame][static_cast<std::size_t>(y / c.scale) * logical.width + x / c.scale]
+                                 : background;
           ASSERT_EQ(shown[frame][static_cast<std::size_t>(y) * c.width + x], want)
               << c.width << "x" << c.height << " at scale " << c.scale << ", frame " << frame << ", pixel " << x << ","
               << y;

@@ -199,8 +199,7 @@ TEST_F(LiveCore, AnUnseenWindowPaintsWithoutShowingAndShowsWholeWhenSeenAgain) {
   for (std::size_t at = 0; at < 2; ++at) {
     window.scenes()[at]->deliver(WM_PAINT, 0, 0);
     const PixelRect& rect = window.scenes()[at]->layout().rect;
-    EXPECT_EQ(ports[at]->presented.back(), (std::vector<PixelRect>{{0, 0, rect.width, rect.height}}))
-        << "scene " << at;
+    EXPECT_EQ(ports[at]->presented.back(), (std::vector<PixelRect>{{0, 0, rect.width, rect.height}})) << "scene " << at;
     EXPECT_EQ(ports[at]->pixels[0], 0xFFFFFFFFu) << "scene " << at << " shows the current frame";
   }
 }

@@ -98,9 +98,9 @@ TEST_F(DialogFaceTest, JapaneseFaceShowsTheTemplatesTextsAsTheyAre) {
 
 TEST_F(DialogFaceTest, EnglishFaceSpeaksEnglishAndKeepsTheTitleAndLayout) {
   const auto dialog = dialogIn(DialogLanguage::English);
-  const char* const expected[] = {"OK",   "Cancel", "Order of the pictures", "Random", "In turn", "Background colour",
-                                  "Help", "",       "",                      "",       "",        "",
-                                  "Random", "Comment on each picture", "Show", "Hide"};
+  const char* const expected[] = {
+      "OK", "Cancel", "Order of the pictures",   "Random", "In turn", "Background colour", "Help", "", "", "", "",
+      "",   "Random", "Comment on each picture", "Show",   "Hide"};
   ASSERT_EQ(std::size(expected), kConfigurationDialog.controls.size());
   const DialogBaseUnits units = dialog->baseUnits();
   for (std::size_t i = 0; i < kConfigurationDialog.controls.size(); ++i) {

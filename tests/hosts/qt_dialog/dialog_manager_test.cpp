@@ -84,8 +84,8 @@ TEST(DialogUnitsTest, ScaleByAQuarterOfTheBaseWidthAndAnEighthOfTheBaseHeightRou
     QRect pixels;
   };
   const Case cases[] = {
-      {{6, 12}, 131, 12, 40, 17, QRect(197, 18, 60, 26)},  // 196.5 and 25.5 round up
-      {{7, 13}, 131, 12, 40, 17, QRect(229, 20, 70, 28)},  // 229.25, 19.5, 27.625
+      {{6, 12}, 131, 12, 40, 17, QRect(197, 18, 60, 26)},    // 196.5 and 25.5 round up
+      {{7, 13}, 131, 12, 40, 17, QRect(229, 20, 70, 28)},    // 229.25, 19.5, 27.625
       {{7, 13}, 179, 185, 21, 10, QRect(313, 301, 37, 16)},  // 313.25, 300.625, 36.75, 16.25
       {{8, 16}, 0, 0, 1, 1, QRect(0, 0, 2, 2)},
   };
@@ -109,7 +109,9 @@ TEST_F(DialogManagerTest, ControlsStandAtTheirDialogUnitsInPixels) {
   const DialogBaseUnits units = dialog.baseUnits();
   const QFontMetrics metrics(dialog.font());
   EXPECT_EQ(units.height, metrics.height());
-  EXPECT_EQ(units.width, (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2);
+  EXPECT_EQ(
+      units.width,
+      (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2);
   EXPECT_EQ(dialog.size(), dialogUnitsToPixels(units, 0, 0, 179, 185).size());
   ASSERT_EQ(kConfigurationDialog.controls.size(), 16u);
   for (std::size_t i = 0; i < kConfigurationDialog.controls.size(); ++i) {
@@ -196,13 +198,20 @@ TEST_F(DialogManagerTest, ArrowKeysGoRoundTheGroupInTemplateOrder) {
     int to;
   };
   const Case cases[] = {
-      {kIdBlack, Qt::Key_Right, kIdRed},          {kIdRed, Qt::Key_Down, kIdGreen},
-      {kIdRandomColour, Qt::Key_Right, kIdBlack}, {kIdBlack, Qt::Key_Left, kIdRandomColour},
-      {kIdGreen, Qt::Key_Up, kIdRed},             {kIdRandomOrder, Qt::Key_Right, kIdInTurn},
-      {kIdInTurn, Qt::Key_Down, kIdRandomOrder},  {kIdRandomOrder, Qt::Key_Left, kIdInTurn},
-      {kIdShowComments, Qt::Key_Right, kIdHideComments}, {kIdHideComments, Qt::Key_Right, kIdShowComments},
-      {kIdOk, Qt::Key_Right, kIdCancel},          {kIdCancel, Qt::Key_Down, kIdOk},
-      {kIdOk, Qt::Key_Up, kIdCancel},             {kIdHelp, Qt::Key_Right, kIdHelp},
+      {kIdBlack, Qt::Key_Right, kIdRed},
+      {kIdRed, Qt::Key_Down, kIdGreen},
+      {kIdRandomColour, Qt::Key_Right, kIdBlack},
+      {kIdBlack, Qt::Key_Left, kIdRandomColour},
+      {kIdGreen, Qt::Key_Up, kIdRed},
+      {kIdRandomOrder, Qt::Key_Right, kIdInTurn},
+      {kIdInTurn, Qt::Key_Down, kIdRandomOrder},
+      {kIdRandomOrder, Qt::Key_Left, kIdInTurn},
+      {kIdShowComments, Qt::Key_Right, kIdHideComments},
+      {kIdHideComments, Qt::Key_Right, kIdShowComments},
+      {kIdOk, Qt::Key_Right, kIdCancel},
+      {kIdCancel, Qt::Key_Down, kIdOk},
+      {kIdOk, Qt::Key_Up, kIdCancel},
+      {kIdHelp, Qt::Key_Right, kIdHelp},
       {kIdHelp, Qt::Key_Left, kIdHelp},
   };
   showAndInitialize();

@@ -17,8 +17,11 @@ TEST(CompoundTextTest, DesignatesEachRightHalfOnlyWhenItChanges) {
   const Case cases[] = {
       {"Nuvel 1.00\t", QByteArray("Nuvel 1.00\t")},
       {"caf\u00e9", QByteArray("caf\xe9")},
-      {"絵文字Nuvel\u3000Version1.00\u3000",
-       QByteArray("\x1b$)B\xb3\xa8\xca\xb8\xbb\xfa" "Nuvel" "\xa1\xa1" "Version1.00" "\xa1\xa1")},
+      {"絵文字Nuvel\u3000Version1.00\u3000", QByteArray("\x1b$)B\xb3\xa8\xca\xb8\xbb\xfa"
+                                                        "Nuvel"
+                                                        "\xa1\xa1"
+                                                        "Version1.00"
+                                                        "\xa1\xa1")},
       {"\u00e9絵\u00e9", QByteArray("\xe9\x1b$)B\xb3\xa8\x1b-A\xe9")},
       {"", QByteArray()},
       {"한", std::nullopt},

@@ -77,8 +77,7 @@ TEST(QtTextRendererTest, TextIsClippedToTheBitmap) {
     int white = 0;
     for (int row = 0; row < 20; ++row) {
       for (int column = 0; column < 40; ++column) {
-        const Pixel expected =
-            whole.bitmap->pixels[(row - y + kWholeY) * kWholeWidth + (column - x + kWholeX)];
+        const Pixel expected = whole.bitmap->pixels[(row - y + kWholeY) * kWholeWidth + (column - x + kWholeX)];
         const Pixel pixel = part.bitmap->pixels[row * 40 + column];
         ASSERT_EQ(pixel, expected) << "text at " << x << "," << y << ": pixel " << column << "," << row;
         white += pixel == kWhite;
