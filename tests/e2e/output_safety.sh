@@ -84,22 +84,6 @@ holds "$work/out.gif" "old recording" && holds "$work/gallery/emoji-00.png" "old
   holds "$work/trace.txt" "old trace" || fail "a read-only destination was replaced"
 chmod 644 "$work/out.gif" "$work/gallery/emoji-00.png" "$work/trace.txt"
 
-# A recording ended by any signal whose default ends the program leaves
-# neither the recording nor its temporary file, and ends by that signal.
-for signal in USR1 USR2 ALRM PIPE VTALRM; do
-  destination=$work/signalled-$signal.gif
-  "$binary" --record "$destination" --seconds 120 2>/dev/null &
-  recorder=$!
-  wait_until 10 compgen -G "$destination.*" || fail "SIG$signal: no temporary file appeared"
-  kill -s "$signal" "$recorder"
-  status=0
-  { wait "$recorder"; } 2>/dev/null || status=$?
-  expected=$((128 + $(kill -l "$signal")))
-  [[ $status == "$expected" ]] || fail "SIG$signal: the recording exited $status, not $expected"
-  left=$(compgen -G "$destination*" || true)
-  [[ -z $left ]] || fail "SIG$signal: left behind $left"
-done
-
 # A file-size limit, with SIGXFSZ at its default and ignored: the write
 # fails, the run says so with the system's reason (never a guess of the GIF
 # library's) and exits 1, and the old file and no temporary file are left.

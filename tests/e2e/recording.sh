@@ -125,9 +125,9 @@ for case in "${failing[@]}"; do
 done
 [[ -z $(find "$work" -name '*.gif.*') ]] || fail "temporary files were left behind: $(find "$work" -name '*.gif.*')"
 
-# A recording ended by a signal leaves neither the recording nor its
-# temporary file, and ends by that signal.
-for signal in INT TERM HUP; do
+# A recording ended by any signal whose default ends the program leaves
+# neither the recording nor its temporary file, and ends by that signal.
+for signal in INT TERM HUP USR1 USR2 ALRM PIPE VTALRM; do
   destination=$work/signalled-$signal.gif
   "$binary" --record "$destination" --seconds 120 2>/dev/null &
   recorder=$!
