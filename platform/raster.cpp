@@ -86,27 +86,20 @@ struct ClippedBlit {
   int x, y, width, height, sourceX, sourceY;
 };
 
+// Moves `start` up to 0 where it lies below it, taking `other` (the matching
+// place on the other bitmap) along and `length` down by as much.
+void clipStart(int& start, int& other, int& length) {
+  if (start >= 0) return;
+  other -= start;
+  length += start;
+  start = 0;
+}
+
 bool clipBlit(const Bitmap& destination, const Bitmap& source, ClippedBlit& blit) {
-  if (blit.x < 0) {
-    blit.sourceX -= blit.x;
-    blit.width += blit.x;
-    blit.x = 0;
-  }
-  if (blit.y < 0) {
-    blit.sourceY -= blit.y;
-    blit.height += blit.y;
-    blit.y = 0;
-  }
-  if (blit.sourceX < 0) {
-    blit.x -= blit.sourceX;
-    blit.width += blit.sourceX;
-    blit.sourceX = 0;
-  }
-  if (blit.sourceY < 0) {
-    blit.y -= blit.sourceY;
-    blit.height += blit.sourceY;
-    blit.sourceY = 0;
-  }
+  clipStart(blit.x, blit.sourceX, blit.width);
+  clipStart(blit.y, blit.sourceY, blit.height);
+  clipStart(blit.sourceX, blit.x, blit.width);
+  clipStart(blit.sourceY, blit.y, blit.height);
   blit.width = std::min({blit.width, destination.width - blit.x, source.width - blit.sourceX});
   blit.height = std::min({blit.height, destination.height - blit.y, source.height - blit.sourceY});
   return blit.width > 0 && blit.height > 0;
