@@ -857,6 +857,41 @@ void markBitmapWritten(Bitmap& bitmap, const Rect& rect) {
   if (!isEmpty(area)) noteChanged(bitmap, area);
 }
 
+namespace {
+
+std::int64_t areaOf(const Rect& rect) {
+  return isEmpty(rect) ? 0 : static_cast<std::int64_t>(rect.right - rect.left) * (rect.bottom - rect.top);
+}
+
+// Two rectangles that overlap or touch are sent as their bounding box when
+// the box covers little that neither of them does: neighbouring tiles of one
+// edge of the border run, or a tile's old and new place. The runs of two
+// edges that meet in a corner are not, since their box would be most of the
+// screen; nor are two small rectangles that only meet at a corner.
+constexpr std::int64_t kMergeSlackPixels = 256;
+bool worthMerging(const Rect& a, const Rect& b) {
+  if (!overlapsOrTouches(a, b)) return false;
+  const std::int64_t covered = areaOf(a) + areaOf(b) - areaOf(intersection(a, b));
+  const std::int64_t wasted = areaOf(boundingBox(a, b)) - covered;
+  return wasted <= covered / 4 + kMergeSlackPixels;
+}
+
+// Adds the parts of `rect` outside `hole` to `pieces`: the bands above and
+// below the hole, and the parts beside it.
+void addOutside(const Rect& rect, const Rect& hole, std::vector<Rect>& pieces) {
+  const Rect cut = intersection(rect, hole);
+  if (isEmpty(cut)) {
+    pieces.push_back(rect);
+    return;
+  }
+  if (rect.top < cut.top) pieces.push_back({rect.left, rect.top, rect.right, cut.top});
+  if (cut.bottom < rect.bottom) pieces.push_back({rect.left, cut.bottom, rect.right, rect.bottom});
+  if (rect.left < cut.left) pieces.push_back({rect.left, cut.top, cut.left, cut.bottom});
+  if (cut.right < rect.right) pieces.push_back({cut.right, cut.top, rect.right, cut.bottom});
+}
+
+}  // namespace
+
 void mergeRects(std::vector<Rect>& rects) {
   std::erase_if(rects, [](const Rect& rect) { return isEmpty(rect); });
   // Sorted by their left edges, a rectangle can only touch those after it
@@ -871,7 +906,7 @@ void mergeRects(std::vector<Rect>& rects) {
     for (std::size_t i = 0; i < rects.size(); ++i) {
       if (gone[i]) continue;
       for (std::size_t j = i + 1; j < rects.size() && rects[j].left <= rects[i].right; ++j) {
-        if (gone[j] || !overlapsOrTouches(rects[i], rects[j])) continue;
+        if (gone[j] || !worthMerging(rects[i], rects[j])) continue;
         rects[i] = boundingBox(rects[i], rects[j]);
         gone[j] = true;
         merged = true;
@@ -883,6 +918,25 @@ void mergeRects(std::vector<Rect>& rects) {
     }
     rects.resize(kept);
   }
+  // What still overlaps is cut apart, the larger rectangle kept whole, so
+  // that no pixel is sent twice.
+  std::stable_sort(rects.begin(), rects.end(), [](const Rect& a, const Rect& b) { return areaOf(a) > areaOf(b); });
+  std::vector<Rect> apart;
+  std::vector<Rect> pieces;
+  std::vector<Rect> rest;
+  for (const Rect& rect : rects) {
+    pieces.assign(1, rect);
+    for (const Rect& placed : apart) {
+      if (!overlaps(placed, rect)) continue;
+      rest.clear();
+      for (const Rect& piece : pieces) addOutside(piece, placed, rest);
+      pieces.swap(rest);
+    }
+    apart.insert(apart.end(), pieces.begin(), pieces.end());
+  }
+  std::sort(apart.begin(), apart.end(),
+            [](const Rect& a, const Rect& b) { return a.top != b.top ? a.top < b.top : a.left < b.left; });
+  rects.swap(apart);
 }
 
 const RasterCounters& rasterCounters() { return counters; }

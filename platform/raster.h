@@ -140,8 +140,9 @@ std::vector<Rect> takeChangedRects(Bitmap& bitmap);
 // Says that the owner wrote `rect` of the bitmap's pixels itself, so that
 // the raster calls do not take them for what they wrote last.
 void markBitmapWritten(Bitmap& bitmap, const Rect& rect);
-// Merges overlapping or touching rectangles into their bounding boxes until
-// no two of the list overlap or touch.
+// Merges rectangles that overlap or touch into their bounding boxes where a
+// box covers little more than its parts, and cuts what still overlaps apart,
+// so that the list covers the same pixels or a few more, none of them twice.
 void mergeRects(std::vector<Rect>& rects);
 
 // Owning handles of the drawing objects: each releases its object through

@@ -38,7 +38,7 @@ partial_damage() {
   grep -E -- '-> wl_surface@[0-9]+\.damage_buffer\(' "$scratch/saver.err" | grep -v -c '(0, 0, 640, 480)' |
     awk '{ exit !($1 > 0) }'
 }
-wait_until 20 partial_damage || { cp "$scratch/saver.err" /tmp/damage2_trace.txt; fail "the saver damages the whole surface with every frame"; }
+wait_until 20 partial_damage || fail "the saver damages the whole surface with every frame"
 # Moves: 4 pixels leave it running, one more ends it.
 xdotool mousemove 304 200
 sleep 1

@@ -375,7 +375,9 @@ TEST(KeptFrameTest, StrokesOfAnyHeightAndPlaceAreTakenWhole) {
   deleteBitmap(screen);
 }
 
-TEST(MergeRectsTest, LeavesNoTwoRectanglesOverlappingOrTouching) {
+// Rectangles that overlap or touch become their bounding box when it covers
+// little more than they do; the rest are cut apart, the larger kept whole.
+TEST(MergeRectsTest, MergesWhereTheBoxIsCheapAndCutsTheRestApart) {
   struct Case {
     std::vector<Rect> given;
     std::vector<Rect> merged;
@@ -387,6 +389,14 @@ TEST(MergeRectsTest, LeavesNoTwoRectanglesOverlappingOrTouching) {
       // The box of the first two reaches the third, which neither touched.
       {{{0, 0, 2, 2}, {8, 8, 10, 10}, {0, 6, 3, 10}, {1, 2, 9, 8}}, {{0, 0, 10, 10}}},
       {{{3, 3, 3, 9}, {0, 0, 1, 1}}, {{0, 0, 1, 1}}},
+      // A row of tiles, each touching the next, and a tile's old and new place.
+      {{{48, 0, 72, 24}, {0, 0, 24, 24}, {24, 0, 48, 24}}, {{0, 0, 72, 24}}},
+      {{{100, 100, 124, 124}, {108, 100, 132, 124}}, {{100, 100, 132, 124}}},
+      // Two edges of the border run that meet in a corner stay two.
+      {{{0, 0, 24, 480}, {0, 0, 640, 24}}, {{0, 0, 640, 24}, {0, 24, 24, 480}}},
+      {{{0, 0, 100, 100}, {50, 90, 300, 100}}, {{0, 0, 100, 100}, {100, 90, 300, 100}}},
+      // Of two crossing bars, the second loses the middle.
+      {{{0, 40, 200, 60}, {90, 0, 110, 200}}, {{90, 0, 110, 40}, {0, 40, 200, 60}, {90, 60, 110, 200}}},
   };
   for (const Case& c : cases) {
     std::vector<Rect> rects = c.given;
