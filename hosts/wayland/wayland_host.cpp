@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -145,6 +146,11 @@ class SaverSurface final {
     pointerWindowPlaced(window_.pointer());
   }
   void settled();
+  // Asks with this commit when the compositor shows the surface, unless an
+  // earlier commit asked already; a question unanswered for long means the
+  // surface is not shown.
+  void askShown();
+  void shown();
 
   Session& session_;
   const Output* output_;
@@ -171,6 +177,16 @@ class SaverSurface final {
 
   bool settlePending_ = false;
   OwnedProxy<wl_callback, wl_callback_destroy> settleCallback_;
+
+  // A compositor answers a frame callback only when it shows the surface: a
+  // surface on a hidden workspace, minimised or wholly covered gets no
+  // answer. Once the compositor has answered one, a question left open for
+  // kUnseenAfter takes the surface for unseen, and the scene stops drawing
+  // until the answer comes; then it sends its whole current frame.
+  static constexpr std::chrono::milliseconds kUnseenAfter{2000};
+  OwnedProxy<wl_callback, wl_callback_destroy> shownCallback_;
+  std::chrono::steady_clock::time_point shownAsked_;
+  bool everShown_ = false;
 
   // Last, so that its scene ends before the surface and buffers go.
   LiveWindow window_;
@@ -455,6 +471,26 @@ void SaverSurface::settled() {
   pointerWindowShown(window_.pointer());
 }
 
+void SaverSurface::askShown() {
+  const auto now = std::chrono::steady_clock::now();
+  if (shownCallback_ != nullptr) {
+    if (everShown_ && now - shownAsked_ >= kUnseenAfter) window_.setSeen(false);
+    return;
+  }
+  shownCallback_.reset(wl_surface_frame(surface_.get()));
+  static const wl_callback_listener listener = {
+      .done = [](void* data, wl_callback*, std::uint32_t) { static_cast<SaverSurface*>(data)->shown(); },
+  };
+  wl_callback_add_listener(shownCallback_.get(), &listener, this);
+  shownAsked_ = now;
+}
+
+void SaverSurface::shown() {
+  shownCallback_.reset();
+  everShown_ = true;
+  window_.setSeen(true);
+}
+
 int SaverSurface::deviceScale() const {
   if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_.get())) < WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION)
     return 1;
@@ -477,6 +513,7 @@ void SaverSurface::present(ShmBuffer& buffer, const std::vector<PixelRect>& chan
     };
     wl_callback_add_listener(settleCallback_.get(), &listener, this);
   }
+  askShown();
   wl_surface_attach(surface_.get(), buffer.buffer.get(), 0, 0);
   // The rectangles the frame was written in hold every pixel where it
   // differs from the frame the compositor shows now; a buffer new to the
