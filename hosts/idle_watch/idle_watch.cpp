@@ -28,6 +28,8 @@ namespace {
 // How long a saver told to end may take before it is killed.
 constexpr int kSaverEndMs = 3000;
 
+constexpr const char* kXScreenSaverRuns = "tazuneko: XScreenSaver is running: add Tazuneko to its programs instead\n";
+
 sigset_t endSignalSet() {
   sigset_t endSignals;
   sigemptyset(&endSignals);
@@ -216,6 +218,14 @@ void Watcher::watchChild(Child& child, void (Watcher::*ended)()) {
 }
 
 void Watcher::startSaver() {
+  // An XScreenSaver daemon started after the watcher runs savers of its own:
+  // the two would show one over the other, so the watcher leaves it the
+  // screen.
+  if (xscreensaverRunning()) {
+    std::fputs(kXScreenSaverRuns, stderr);
+    quit(1);
+    return;
+  }
   std::vector<std::string> words{"tazuneko"};
   words.insert(words.end(), options_.saverArguments.begin(), options_.saverArguments.end());
   if (!startChild(saver_, program_, words, true, false) || saver_.pidfd < 0) {
@@ -308,14 +318,14 @@ int runIdleWatch(int argc, char** argv, const IdleWatchOptions& options) {
     return 1;
   }
   if (xscreensaverRunning()) {
-    std::fputs("tazuneko: XScreenSaver is running: add Tazuneko to its programs instead\n", stderr);
+    std::fputs(kXScreenSaverRuns, stderr);
     return 1;
   }
 
   Watcher watcher(options);
   const int signalDescriptor = signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
   if (signalDescriptor < 0) {
-    std::fprintf(stderr, "tazuneko: cannot receive signalDescriptor: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "tazuneko: cannot watch the ending signals: %s\n", std::strerror(errno));
     return 1;
   }
   QSocketNotifier signalNotifier(signalDescriptor, QSocketNotifier::Read);

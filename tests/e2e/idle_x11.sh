@@ -128,10 +128,32 @@ wait_for_exit "$watcher_pid" 10 || fail "the watcher over hung buses does not en
 if command -v xscreensaver >/dev/null; then
   mkdir -p "$scratch/home"
   printf 'lock: False\nsplash: False\nmode: off\n' >"$scratch/home/.xscreensaver"
+  # A watcher that was there first, held off by an inhibitor until the
+  # daemon runs.
+  xdotool key a
+  "$TAZUNEKO" --idle 10 2>"$scratch/early.err" &
+  early_watcher=$!
+  stop_at_exit "$early_watcher"
+  wait_until 10 grep -q "starting the saver after" "$scratch/early.err" || fail "the early watcher did not start"
+  "$system_python" "$session_service" hold-inhibit >"$scratch/early_holder.out" 2>&1 &
+  early_holder=$!
+  stop_at_exit "$early_holder"
+  wait_until 20 grep -q holding "$scratch/early_holder.out" || fail "the inhibitor was not taken"
   HOME="$scratch/home" xscreensaver --no-splash >"$scratch/xscreensaver.log" 2>&1 &
   xscreensaver_pid=$!
   stop_at_exit "$xscreensaver_pid"
   wait_until 20 xscreensaver-command -time || fail "the XScreenSaver daemon did not start"
+  # It gives way at its next idle period, starting no saver.
+  kill "$early_holder"
+  wait "$early_holder" 2>/dev/null
+  if wait_until 20 process_ended "$early_watcher"; then
+    wait "$early_watcher"
+    expect_equal "the exit code of a watcher XScreenSaver came after" 1 $?
+    expect_equal "the word of a watcher XScreenSaver came after" \
+      "tazuneko: XScreenSaver is running: add Tazuneko to its programs instead" "$(tail -n 1 "$scratch/early.err")"
+  else
+    fail "the watcher runs on beside XScreenSaver"
+  fi
   "$TAZUNEKO" --idle 2 2>"$scratch/refused.err"
   expect_equal "the watcher's exit code beside XScreenSaver" 1 $?
   expect_equal "the watcher's word beside XScreenSaver" \
