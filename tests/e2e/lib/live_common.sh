@@ -90,12 +90,17 @@ expect_scene() {  # image what
 # `import IMPORT-ARGUMENTS IMAGE` until one shows the scene, for up to 20 s,
 # and checks the last one. A loaded machine may take a while to start the
 # saver or to redraw it at a new size.
+# A screenshot that fails (the window not there yet, a busy server) is taken
+# again, like one that shows no scene yet.
+imported_scene() {  # image import-arguments...
+  local image=$1
+  shift
+  import "$@" "$image" 2>/dev/null && shows_scene "$image"
+}
 expect_scene_soon() {
-  local image=$1 what=$2 deadline=$((SECONDS + 20))
+  local image=$1 what=$2
   shift 2
-  while import "$@" "$image" 2>/dev/null && ! shows_scene "$image" && [ "$SECONDS" -lt "$deadline" ]; do
-    sleep 0.3
-  done
+  wait_until 20 imported_scene "$image" "$@"
   expect_scene "$image" "$what"
 }
 
