@@ -331,15 +331,16 @@ class GifWriter {
   }
 
   // Adds `frame` as the smallest rectangle that holds every pixel that
-  // differs from what the recording shows so far; each frame leaves its
-  // pixels for the next. (Leaving the pixels inside it that stay the same
-  // transparent makes the saver's frames larger, not smaller: the moving
-  // tiles fill most of the rectangle's edges, and a third index among
-  // their pixels breaks the runs the compression lives on.)
-  bool addFrame(const Bitmap& frame) {
-    const bool first = shown_.empty();
-    if (first) shown_.assign(static_cast<std::size_t>(frame.width) * frame.height, 0);
-    const Rect box = first ? Rect{0, 0, frame.width, frame.height} : changedBox(frame);
+  // differs from what the recording shows so far: the rectangles `changed`
+  // that the paints wrote since the frame before, and the last frame's own
+  // rectangle when its colours had to be approximated. (Leaving the pixels
+  // inside it that stay the same transparent makes the saver's frames
+  // larger, not smaller: the moving tiles fill most of the rectangle's
+  // edges, and a third index among their pixels breaks the runs the
+  // compression lives on.)
+  bool addFrame(const Bitmap& frame, const std::vector<Rect>& changed) {
+    const Rect box = first_ ? Rect{0, 0, frame.width, frame.height} : changedBox(frame, changed);
+    first_ = false;
     std::vector<GifColorType> palette;
     indexBox(frame, box, palette);
 
@@ -406,29 +407,26 @@ class GifWriter {
   }
   bool failGif() { return failGif(gif_->Error); }
 
-  // The smallest rectangle outside which `frame` equals what is shown; a
-  // frame that changes nothing still takes one (transparent) pixel.
-  Rect changedBox(const Bitmap& frame) const {
-    const std::size_t width = static_cast<std::size_t>(frame.width);
-    Rect box{frame.width, frame.height, 0, 0};
-    for (int y = 0; y < frame.height; ++y) {
-      const Pixel* now = frame.pixels + y * width;
-      const Pixel* before = shown_.data() + y * width;
-      if (std::memcmp(now, before, width * sizeof(Pixel)) == 0) continue;
-      int left = 0;
-      while (now[left] == before[left]) ++left;
-      int right = frame.width;
-      while (now[right - 1] == before[right - 1]) --right;
-      box = {std::min(box.left, left), std::min(box.top, y), std::max(box.right, right), y + 1};
+  // The bounding box of `changed` and of what the last frame approximated,
+  // within the frame; a frame that changes nothing still takes one pixel.
+  Rect changedBox(const Bitmap& frame, const std::vector<Rect>& changed) const {
+    Rect box = approximated_;
+    for (const Rect& rect : changed) {
+      if (rect.left >= rect.right || rect.top >= rect.bottom) continue;
+      box = box.left >= box.right ? rect
+                                  : Rect{std::min(box.left, rect.left), std::min(box.top, rect.top),
+                                         std::max(box.right, rect.right), std::max(box.bottom, rect.bottom)};
     }
-    if (box.left >= box.right) return Rect{0, 0, 1, 1};
+    box = {std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, frame.width),
+           std::min(box.bottom, frame.height)};
+    if (box.left >= box.right || box.top >= box.bottom) return Rect{0, 0, 1, 1};
     return box;
   }
 
   // The indices of `box` and their palette: each colour's own entry when
   // there are 256 colours or fewer; beyond, the most frequent keep their
-  // entries and the rest take the nearest. What is shown becomes what the
-  // palette makes of the frame.
+  // entries and the rest take the nearest, and the box is noted as shown
+  // approximately.
   void indexBox(const Bitmap& frame, const Rect& box, std::vector<GifColorType>& palette) {
     const int width = box.right - box.left;
     indices_.resize(static_cast<std::size_t>(width) * (box.bottom - box.top));
@@ -454,12 +452,10 @@ class GifWriter {
       for (std::size_t number = 0; number < colours_.size(); ++number) {
         palette.push_back(gifColour(colours_.colour(number)));
       }
-      for (int y = box.top; y < box.bottom; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * frame.width + box.left;
-        std::memcpy(shown_.data() + row, frame.pixels + row, width * sizeof(Pixel));
-      }
+      approximated_ = {};
       return;
     }
+    approximated_ = box;
     std::vector<std::size_t> frequency;
     for (int y = box.top; y < box.bottom; ++y) {
       const Pixel* now = frame.pixels + static_cast<std::size_t>(y) * frame.width;
@@ -473,12 +469,7 @@ class GifWriter {
     out = indices_.data();
     for (int y = box.top; y < box.bottom; ++y) {
       const Pixel* now = frame.pixels + static_cast<std::size_t>(y) * frame.width;
-      Pixel* shown = shown_.data() + static_cast<std::size_t>(y) * frame.width;
-      for (int x = box.left; x < box.right; ++x) {
-        *out = indexOf[colours_.numberOf(rgbOf(now[x]))];
-        const GifColorType& colour = palette[*out++];
-        shown[x] = pixelFromRgb(colour.Red, colour.Green, colour.Blue);
-      }
+      for (int x = box.left; x < box.right; ++x) *out++ = indexOf[colours_.numberOf(rgbOf(now[x]))];
     }
   }
 
@@ -486,9 +477,11 @@ class GifWriter {
   OutputFile output_;
   GifFileType* gif_ = nullptr;
   std::string error_;
-  // What a viewer shows after the frames so far, and the work space of
-  // the next frame.
-  std::vector<Pixel> shown_;
+  bool first_ = true;
+  // Where what a viewer shows may differ from the last frame: the box of a
+  // frame whose colours were approximated, else empty.
+  Rect approximated_{};
+  // The work space of the next frame.
   ColourTable colours_;
   std::vector<GifByteType> indices_;
   LzwEncoder encoder_;
@@ -524,8 +517,8 @@ int recordGif(const std::string& path, int seconds, const SimulatedScreen& scree
   const bool onTerminal = isatty(STDERR_FILENO) == 1;
   long framesRecorded = 0;
   const bool recorded =
-      runOffscreenWindow(screen, frames, procedure, [&](long frame, const OffscreenWindowHost& host, Window&) {
-        if (!writer.addFrame(*host.pixels())) return false;
+      runOffscreenWindow(screen, frames, procedure, [&](long frame, OffscreenWindowHost& host, Window&) {
+        if (!writer.addFrame(*host.pixels(), host.takeScreenChanges())) return false;
         framesRecorded = frame + 1;
         if (onTerminal) {
           std::fprintf(stderr, "\rtazuneko: recording %s: frame %ld of %ld", path.c_str(), framesRecorded, frames);
