@@ -172,7 +172,7 @@ class LzwEncoder {
         continue;
       }
       const int found = lookUp(current, next);
-      if (found >= 0) {
+      if (found > 0) {
         current = found;
       } else {
         put(current);
@@ -190,13 +190,15 @@ class LzwEncoder {
 
  private:
   static constexpr int kLargestCode = 4095;
-  static constexpr int kSlots = 8192;
 
   void startTable() {
     nextCode_ = clearCode_ + 2;
     codeSize_ = minimumCodeSize_ + 1;
     sizeLimit_ = 1 << codeSize_;
-    ++generation_;
+    // Each string's row of following codes is emptied as the string
+    // enters the table; the single indices' rows are emptied here.
+    next_.resize(static_cast<std::size_t>(kLargestCode + 1) * clearCode_);
+    std::fill_n(next_.begin(), static_cast<std::ptrdiff_t>(clearCode_) * clearCode_, std::uint16_t{0});
     for (int code = 0; code <= kLargestCode; ++code) runOf_[code] = -1;
     for (int index = 0; index < clearCode_; ++index) {
       runOf_[index] = index;
@@ -205,24 +207,15 @@ class LzwEncoder {
       runCodes_[index][1] = index;
     }
   }
-  static int slotOf(std::uint32_t key) { return static_cast<int>((key * 2654435761u) >> 19); }
-  int lookUp(int prefix, int index) const {
-    const std::uint32_t key = (static_cast<std::uint32_t>(prefix) << 8) | static_cast<std::uint32_t>(index);
-    for (int slot = slotOf(key);; slot = (slot + 1) & (kSlots - 1)) {
-      if (generations_[slot] != generation_) return -1;
-      if (keys_[slot] == key) return codes_[slot];
-    }
-  }
+  // The code of the string `prefix` followed by `index`, or 0 when the
+  // table has none: no string's code is 0, which is a single index.
+  int lookUp(int prefix, int index) const { return next_[static_cast<std::size_t>(prefix) * clearCode_ + index]; }
   // Adds the string of `prefix` followed by `index` as the next code while
   // the table has room.
   void add(int prefix, int index) {
     if (nextCode_ >= kLargestCode) return;
-    const std::uint32_t key = (static_cast<std::uint32_t>(prefix) << 8) | static_cast<std::uint32_t>(index);
-    int slot = slotOf(key);
-    while (generations_[slot] == generation_) slot = (slot + 1) & (kSlots - 1);
-    generations_[slot] = generation_;
-    keys_[slot] = key;
-    codes_[slot] = static_cast<std::uint16_t>(nextCode_);
+    next_[static_cast<std::size_t>(prefix) * clearCode_ + index] = static_cast<std::uint16_t>(nextCode_);
+    std::fill_n(next_.begin() + static_cast<std::ptrdiff_t>(nextCode_) * clearCode_, clearCode_, std::uint16_t{0});
     if (runOf_[prefix] == index) {
       // The string is one index repeated, one longer than any before.
       runOf_[nextCode_] = index;
@@ -285,10 +278,9 @@ class LzwEncoder {
   int sizeLimit_ = 8;
   std::uint32_t pending_ = 0;
   int bits_ = 0;
-  std::uint32_t generation_ = 0;
-  std::vector<std::uint32_t> generations_ = std::vector<std::uint32_t>(kSlots, 0);
-  std::vector<std::uint32_t> keys_ = std::vector<std::uint32_t>(kSlots, 0);
-  std::vector<std::uint16_t> codes_ = std::vector<std::uint16_t>(kSlots, 0);
+  // For each code in the table and each index, the code of that string
+  // followed by the index (0 for none): a look-up is one load.
+  std::vector<std::uint16_t> next_;
   std::vector<int> runOf_ = std::vector<int>(kLargestCode + 1, -1);
   std::vector<int> runLength_ = std::vector<int>(kLargestCode + 1, 0);
   std::vector<std::vector<std::uint16_t>> runCodes_ = std::vector<std::vector<std::uint16_t>>(256);
