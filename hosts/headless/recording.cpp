@@ -33,24 +33,29 @@ long distanceSquared(Pixel a, Pixel b) {
   return sum;
 }
 
-// How many of the `count` values from `values` equal the first, compared a
-// machine word at a time: runs of one colour and one index are what a
-// frame of the saver is mostly made of.
+// How many of the `count` values from `values` equal the first: runs of
+// one colour and one index are what a frame of the saver is mostly made of.
 template <typename Value>
 std::size_t runLength(const Value* values, std::size_t count) {
-  constexpr std::size_t kPerWord = sizeof(std::uint64_t) / sizeof(Value);
-  std::uint64_t pattern = 0;
-  for (std::size_t at = 0; at < kPerWord; ++at) {
-    pattern = (pattern << (8 * sizeof(Value))) | static_cast<std::uint64_t>(values[0]);
-  }
+  const Value first = values[0];
+  // Most runs are short: they end within the first few values.
+  constexpr std::size_t kShort = 8;
   std::size_t length = 1;
-  while (length + kPerWord <= count) {
-    std::uint64_t word;
-    std::memcpy(&word, values + length, sizeof word);
-    if (word != pattern) break;
-    length += kPerWord;
+  while (length < count && length < kShort) {
+    if (values[length] != first) return length;
+    ++length;
   }
-  while (length < count && values[length] == values[0]) ++length;
+  // A longer run is grown by comparing what follows with the run so far,
+  // the step doubling while it matches and halving where it does not.
+  for (std::size_t step = length; step >= kShort;) {
+    if (step <= count - length && std::memcmp(values + length, values, step * sizeof(Value)) == 0) {
+      length += step;
+      step *= 2;
+    } else {
+      step /= 2;
+    }
+  }
+  while (length < count && values[length] == first) ++length;
   return length;
 }
 
@@ -151,8 +156,11 @@ std::vector<GifByteType> paletteOf(const ColourTable& table, const std::vector<s
 // pixel.
 class LzwEncoder {
  public:
-  // The sub-blocks, each after its length byte, without the terminator.
-  const std::vector<GifByteType>& encode(const GifByteType* indices, std::size_t count, int minimumCodeSize) {
+  // The sub-blocks, each after its length byte, without the terminator, of
+  // the `width` x `height` indices from `indices`, whose rows are `stride`
+  // apart.
+  const std::vector<GifByteType>& encode(const GifByteType* indices, int width, int height, std::size_t stride,
+                                         int minimumCodeSize) {
     out_.clear();
     block_.clear();
     bits_ = 0;
@@ -162,24 +170,30 @@ class LzwEncoder {
     startTable();
     put(clearCode_);
     int current = indices[0];
+    // The strings run on from the end of one row into the next.
     std::size_t at = 1;
-    while (at < count) {
-      const int next = indices[at];
-      if (runOf_[current] == next) {
-        const std::size_t run = runLength(indices + at, count - at);
-        at += run;
-        takeRun(current, next, run);
-        continue;
+    for (int y = 0; y < height; ++y) {
+      const GifByteType* row = indices + static_cast<std::size_t>(y) * stride;
+      const std::size_t count = static_cast<std::size_t>(width);
+      while (at < count) {
+        const int next = row[at];
+        if (runOf_[current] == next) {
+          const std::size_t run = runLength(row + at, count - at);
+          at += run;
+          takeRun(current, next, run);
+          continue;
+        }
+        const int found = lookUp(current, next);
+        if (found > 0) {
+          current = found;
+        } else {
+          put(current);
+          add(current, next);
+          current = next;
+        }
+        ++at;
       }
-      const int found = lookUp(current, next);
-      if (found > 0) {
-        current = found;
-      } else {
-        put(current);
-        add(current, next);
-        current = next;
-      }
-      ++at;
+      at = 0;
     }
     put(current);
     put(clearCode_ + 1);
@@ -334,7 +348,20 @@ class GifWriter {
     const Rect box = first_ ? Rect{0, 0, frame.width, frame.height} : changedBox(frame, changed);
     first_ = false;
     std::vector<GifColorType> palette;
-    indexBox(frame, box, palette);
+    const GifByteType* indices = nullptr;
+    std::size_t stride = static_cast<std::size_t>(frame.width);
+    if (indexChanges(frame, changed)) {
+      dropUnusedColours();
+      for (std::size_t number = 0; number < colours_.size(); ++number) {
+        palette.push_back(gifColour(colours_.colour(number)));
+      }
+      approximated_ = {};
+      indices = screenIndices_.data() + static_cast<std::size_t>(box.top) * stride + box.left;
+    } else {
+      indexBox(frame, box, palette);
+      indices = boxIndices_.data();
+      stride = static_cast<std::size_t>(box.right - box.left);
+    }
 
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
@@ -361,8 +388,7 @@ class GifWriter {
     if (EGifPutImageDesc(gif_, box.left, box.top, width, height, false, map.get()) == GIF_ERROR) return failGif();
     // The image data starts with the smallest code size, which giflib has
     // written from the colour map: at least 2 bits.
-    const std::vector<GifByteType>& data =
-        encoder_.encode(indices_.data(), static_cast<std::size_t>(width) * height, std::max(2, mapBits));
+    const std::vector<GifByteType>& data = encoder_.encode(indices, width, height, stride, std::max(2, mapBits));
     for (std::size_t at = 0; at < data.size(); at += data[at] + 1u) {
       const int written =
           at == 0 ? EGifPutCode(gif_, std::max(2, mapBits), &data[at]) : EGifPutCodeNext(gif_, &data[at]);
@@ -415,19 +441,90 @@ class GifWriter {
     return box;
   }
 
-  // The indices of `box` and their palette: each colour's own entry when
-  // there are 256 colours or fewer; beyond, the most frequent keep their
-  // entries and the rest take the nearest, and the box is noted as shown
-  // approximately.
+  // Brings the indices of the whole screen up to `frame` where the paints
+  // changed it, each colour keeping its number from frame to frame; false
+  // when the screen holds more than 256 colours. Once the numbers run out
+  // they start afresh, and the screen is indexed whole.
+  bool indexChanges(const Bitmap& frame, const std::vector<Rect>& changed) {
+    const Rect whole{0, 0, frame.width, frame.height};
+    if (screenIndices_.empty()) {
+      screenIndices_.resize(static_cast<std::size_t>(frame.width) * frame.height);
+      screenIndexed_ = false;
+    }
+    if (screenIndexed_) {
+      for (const Rect& rect : changed) {
+        const Rect within{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, frame.width),
+                          std::min(rect.bottom, frame.height)};
+        if (within.left < within.right && !indexRect(frame, within)) {
+          screenIndexed_ = false;
+          break;
+        }
+      }
+      if (screenIndexed_) return true;
+    }
+    colours_.clear();
+    screenIndexed_ = indexRect(frame, whole);
+    return screenIndexed_;
+  }
+
+  // Gives each pixel of `rect` the number of its colour; false when there
+  // are more than 256.
+  bool indexRect(const Bitmap& frame, const Rect& rect) {
+    for (int y = rect.top; y < rect.bottom; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y) * frame.width;
+      const Pixel* now = frame.pixels + row;
+      GifByteType* out = screenIndices_.data() + row;
+      // One look-up for each run of one colour.
+      for (int x = rect.left; x < rect.right;) {
+        const int end = x + static_cast<int>(runLength(now + x, static_cast<std::size_t>(rect.right - x)));
+        const std::size_t number = colours_.numberOf(rgbOf(now[x]));
+        if (number >= kGifColours) return false;
+        std::memset(out + x, static_cast<int>(number), static_cast<std::size_t>(end - x));
+        x = end;
+      }
+    }
+    return true;
+  }
+
+  // Numbers the colours still on the screen afresh, in their old order,
+  // once the colour map would otherwise grow: the background's colour
+  // changes as it fades, and the colours it leaves behind would only
+  // lengthen every code.
+  void dropUnusedColours() {
+    if (colours_.size() <= coloursKept_) return;
+    std::size_t uses[kGifColours] = {};
+    for (const GifByteType index : screenIndices_) ++uses[index];
+    std::vector<Pixel> kept;
+    GifByteType renumbered[kGifColours] = {};
+    for (std::size_t number = 0; number < colours_.size(); ++number) {
+      if (uses[number] == 0) continue;
+      renumbered[number] = static_cast<GifByteType>(kept.size());
+      kept.push_back(colours_.colour(number));
+    }
+    if (kept.size() < colours_.size()) {
+      for (GifByteType& index : screenIndices_) index = renumbered[index];
+      colours_.clear();
+      for (const Pixel colour : kept) colours_.numberOf(colour);
+    }
+    // Checked again once the colours fill the next larger colour map.
+    coloursKept_ = 2;
+    while (coloursKept_ < colours_.size()) coloursKept_ *= 2;
+  }
+
+  // The indices of `box` alone and their palette, when the screen as a
+  // whole has more than 256 colours: each colour's own entry when the box
+  // has 256 or fewer; beyond, the most frequent keep their entries, the
+  // rest take the nearest, and the box is noted as shown approximately.
+  // (The screen's indices, left unfinished, are made afresh for the next
+  // frame.)
   void indexBox(const Bitmap& frame, const Rect& box, std::vector<GifColorType>& palette) {
     const int width = box.right - box.left;
-    indices_.resize(static_cast<std::size_t>(width) * (box.bottom - box.top));
+    boxIndices_.resize(static_cast<std::size_t>(width) * (box.bottom - box.top));
     colours_.clear();
     bool exact = true;
-    GifByteType* out = indices_.data();
+    GifByteType* out = boxIndices_.data();
     for (int y = box.top; y < box.bottom && exact; ++y) {
       const Pixel* now = frame.pixels + static_cast<std::size_t>(y) * frame.width;
-      // One look-up for each run of one colour.
       for (int x = box.left; x < box.right;) {
         const int end = x + static_cast<int>(runLength(now + x, static_cast<std::size_t>(box.right - x)));
         const std::size_t number = colours_.numberOf(rgbOf(now[x]));
@@ -458,7 +555,7 @@ class GifWriter {
       }
     }
     const std::vector<GifByteType> indexOf = paletteOf(colours_, frequency, palette);
-    out = indices_.data();
+    out = boxIndices_.data();
     for (int y = box.top; y < box.bottom; ++y) {
       const Pixel* now = frame.pixels + static_cast<std::size_t>(y) * frame.width;
       for (int x = box.left; x < box.right; ++x) *out++ = indexOf[colours_.numberOf(rgbOf(now[x]))];
@@ -473,9 +570,16 @@ class GifWriter {
   // Where what a viewer shows may differ from the last frame: the box of a
   // frame whose colours were approximated, else empty.
   Rect approximated_{};
-  // The work space of the next frame.
+  // The colours by number, and the number of each pixel of the screen in
+  // it, kept from frame to frame while `screenIndexed_` holds.
   ColourTable colours_;
-  std::vector<GifByteType> indices_;
+  std::vector<GifByteType> screenIndices_;
+  bool screenIndexed_ = false;
+  // The size of colour map that the colours filled when last renumbered.
+  std::size_t coloursKept_ = 2;
+  // The indices of a frame's box alone, when the screen has too many
+  // colours for one palette.
+  std::vector<GifByteType> boxIndices_;
   LzwEncoder encoder_;
 };
 
