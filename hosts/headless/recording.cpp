@@ -16,6 +16,8 @@ namespace {
 // A frame stays on screen for one period of the saver's timer, 90 ms.
 constexpr int kFrameDelayCentiseconds = 9;
 constexpr std::size_t kGifColours = 256;
+// A run of one colour at least this long is measured at once.
+constexpr int kLongRun = 16;
 
 Pixel rgbOf(Pixel pixel) { return pixel & 0x00FFFFFFu; }
 
@@ -474,13 +476,25 @@ class GifWriter {
       const std::size_t row = static_cast<std::size_t>(y) * frame.width;
       const Pixel* now = frame.pixels + row;
       GifByteType* out = screenIndices_.data() + row;
-      // One look-up for each run of one colour.
+      // One look-up for each change of colour. The changed rectangles are
+      // mostly tiles, whose runs are short and taken pixel by pixel; a run
+      // that goes on for a while (the background) is measured at once.
+      Pixel last = now[rect.left];
+      std::size_t number = colours_.numberOf(rgbOf(last));
+      if (number >= kGifColours) return false;
       for (int x = rect.left; x < rect.right;) {
-        const int end = x + static_cast<int>(runLength(now + x, static_cast<std::size_t>(rect.right - x)));
-        const std::size_t number = colours_.numberOf(rgbOf(now[x]));
-        if (number >= kGifColours) return false;
-        std::memset(out + x, static_cast<int>(number), static_cast<std::size_t>(end - x));
-        x = end;
+        if (now[x] != last) {
+          last = now[x];
+          number = colours_.numberOf(rgbOf(last));
+          if (number >= kGifColours) return false;
+        }
+        if (x + kLongRun < rect.right && now[x + kLongRun] == last) {
+          const int end = x + static_cast<int>(runLength(now + x, static_cast<std::size_t>(rect.right - x)));
+          std::memset(out + x, static_cast<int>(number), static_cast<std::size_t>(end - x));
+          x = end;
+        } else {
+          out[x++] = static_cast<GifByteType>(number);
+        }
       }
     }
     return true;
@@ -492,8 +506,13 @@ class GifWriter {
   // lengthen every code.
   void dropUnusedColours() {
     if (colours_.size() <= coloursKept_) return;
+    // Counted and renumbered a run of one index at a time.
     std::size_t uses[kGifColours] = {};
-    for (const GifByteType index : screenIndices_) ++uses[index];
+    for (std::size_t at = 0; at < screenIndices_.size();) {
+      const std::size_t run = runLength(screenIndices_.data() + at, screenIndices_.size() - at);
+      uses[screenIndices_[at]] += run;
+      at += run;
+    }
     std::vector<Pixel> kept;
     GifByteType renumbered[kGifColours] = {};
     for (std::size_t number = 0; number < colours_.size(); ++number) {
@@ -502,7 +521,11 @@ class GifWriter {
       kept.push_back(colours_.colour(number));
     }
     if (kept.size() < colours_.size()) {
-      for (GifByteType& index : screenIndices_) index = renumbered[index];
+      for (std::size_t at = 0; at < screenIndices_.size();) {
+        const std::size_t run = runLength(screenIndices_.data() + at, screenIndices_.size() - at);
+        std::memset(screenIndices_.data() + at, renumbered[screenIndices_[at]], run);
+        at += run;
+      }
       colours_.clear();
       for (const Pixel colour : kept) colours_.numberOf(colour);
     }
