@@ -3,10 +3,11 @@
 # (and user + system time) of `--record` for SECONDS seconds and of
 # `--render` of as many frames, same size, same clock and the default
 # settings, the median of RUNS runs each, their ratio (target at most 6),
-# and the recording's size in bytes. With CHECK=1 every frame of the
-# recording as a viewer shows it (ImageMagick's coalesce) is then compared
-# with the render's frame of the same number.
-#   TAZUNEKO=build/tazuneko bash bench/recording.sh [SECONDS] [WIDTHxHEIGHT] [RUNS]
+# and the recording's size in bytes. With RECORDING_CHECK naming the
+# recording_check program, every frame of the recording as a viewer shows
+# it is then compared with the frame the saver renders.
+#   TAZUNEKO=build/tazuneko [RECORDING_CHECK=build/bench/recording_check] \
+#     bash bench/recording.sh [SECONDS] [WIDTHxHEIGHT] [RUNS]
 set -u
 : "${TAZUNEKO:?path of the tazuneko binary}"
 seconds=${1:-60}
@@ -18,7 +19,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/lib/common.sh"
 make_scratch recording-bench
 export XDG_CONFIG_HOME=$scratch/config
 export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -p "$XDG_CONFIG_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # timed NAME COMMAND...: runs COMMAND and appends "wall cpu" in seconds to
 # $scratch/NAME.
@@ -51,16 +54,8 @@ awk -v s="$seconds" -v z="$size" -v n="$frames" -v rw="$render_wall" -v cw="$rec
     printf "recording: %d bytes\n", b
   }'
 
-if [[ ${CHECK:-0} == 1 ]]; then
-  "$TAZUNEKO" --render "$frames" --size "$size" --clock "$clock" --frames "$scratch/rendered" 2>/dev/null
-  mkdir -p "$scratch/shown"
-  convert "$gif" -coalesce "$scratch/shown/frame-%06d.png"
-  differing=0
-  for ((frame = 0; frame < frames; ++frame)); do
-    name=$(printf 'frame-%06d.png' "$frame")
-    difference=$(compare -metric AE "$scratch/shown/$name" "$scratch/rendered/$name" null: 2>&1 || true)
-    [[ $difference == 0 ]] || { echo "frame $frame differs from the render in $difference pixels"; differing=$((differing + 1)); }
-  done
-  echo "decoded frames equal to the render: $((frames - differing)) of $frames"
-  ((differing == 0)) || exit 1
+if [[ -n ${RECORDING_CHECK:-} ]]; then
+  width=${size%x*}
+  height=${size#*x}
+  "$RECORDING_CHECK" "$gif" "$width" "$height" "$clock" | tail -5
 fi
