@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "hosts/headless/headless.h"
 #include "hosts/offscreen/simulated_screen.h"
@@ -24,13 +25,16 @@ class OffscreenWindowHost final : public SimulatedScreenHost {
 
   const ResourceModule* moduleInstance() override { return programResources(); }
 
+  // The rectangles of the screen that the paints since the last call wrote.
+  std::vector<Rect> takeScreenChanges() { return takeChangedRects(*screen_); }
+
  private:
   Bitmap* screen_;
 };
 
 // Called after every paint with the frame's number (from 0); returning
 // false ends the run early.
-using AfterPaint = std::function<bool(long frame, const OffscreenWindowHost& host, Window& window)>;
+using AfterPaint = std::function<bool(long frame, OffscreenWindowHost& host, Window& window)>;
 
 // Runs `procedure` in an off-screen window as runSimulatedScreen does. The
 // clock starts at screen.clock when given, else at the current time.

@@ -16,6 +16,8 @@ namespace {
 // A frame stays on screen for one period of the saver's timer, 90 ms.
 constexpr int kFrameDelayCentiseconds = 9;
 constexpr std::size_t kGifColours = 256;
+// A run of one colour at least this long is measured at once.
+constexpr int kLongRun = 16;
 
 Pixel rgbOf(Pixel pixel) { return pixel & 0x00FFFFFFu; }
 
@@ -33,24 +35,29 @@ long distanceSquared(Pixel a, Pixel b) {
   return sum;
 }
 
-// How many of the `count` values from `values` equal the first, compared a
-// machine word at a time: runs of one colour and one index are what a
-// frame of the saver is mostly made of.
+// How many of the `count` values from `values` equal the first: runs of
+// one colour and one index are what a frame of the saver is mostly made of.
 template <typename Value>
 std::size_t runLength(const Value* values, std::size_t count) {
-  constexpr std::size_t kPerWord = sizeof(std::uint64_t) / sizeof(Value);
-  std::uint64_t pattern = 0;
-  for (std::size_t at = 0; at < kPerWord; ++at) {
-    pattern = (pattern << (8 * sizeof(Value))) | static_cast<std::uint64_t>(values[0]);
-  }
+  const Value first = values[0];
+  // Most runs are short: they end within the first few values.
+  constexpr std::size_t kShort = 8;
   std::size_t length = 1;
-  while (length + kPerWord <= count) {
-    std::uint64_t word;
-    std::memcpy(&word, values + length, sizeof word);
-    if (word != pattern) break;
-    length += kPerWord;
+  while (length < count && length < kShort) {
+    if (values[length] != first) return length;
+    ++length;
   }
-  while (length < count && values[length] == values[0]) ++length;
+  // A longer run is grown by comparing what follows with the run so far,
+  // the step doubling while it matches and halving where it does not.
+  for (std::size_t step = length; step >= kShort;) {
+    if (step <= count - length && std::memcmp(values + length, values, step * sizeof(Value)) == 0) {
+      length += step;
+      step *= 2;
+    } else {
+      step /= 2;
+    }
+  }
+  while (length < count && values[length] == first) ++length;
   return length;
 }
 
@@ -151,8 +158,11 @@ std::vector<GifByteType> paletteOf(const ColourTable& table, const std::vector<s
 // pixel.
 class LzwEncoder {
  public:
-  // The sub-blocks, each after its length byte, without the terminator.
-  const std::vector<GifByteType>& encode(const GifByteType* indices, std::size_t count, int minimumCodeSize) {
+  // The sub-blocks, each after its length byte, without the terminator, of
+  // the `width` x `height` indices from `indices`, whose rows are `stride`
+  // apart.
+  const std::vector<GifByteType>& encode(const GifByteType* indices, int width, int height, std::size_t stride,
+                                         int minimumCodeSize) {
     out_.clear();
     block_.clear();
     bits_ = 0;
@@ -162,24 +172,30 @@ class LzwEncoder {
     startTable();
     put(clearCode_);
     int current = indices[0];
+    // The strings run on from the end of one row into the next.
     std::size_t at = 1;
-    while (at < count) {
-      const int next = indices[at];
-      if (runOf_[current] == next) {
-        const std::size_t run = runLength(indices + at, count - at);
-        at += run;
-        takeRun(current, next, run);
-        continue;
+    for (int y = 0; y < height; ++y) {
+      const GifByteType* row = indices + static_cast<std::size_t>(y) * stride;
+      const std::size_t count = static_cast<std::size_t>(width);
+      while (at < count) {
+        const int next = row[at];
+        if (runOf_[current] == next) {
+          const std::size_t run = runLength(row + at, count - at);
+          at += run;
+          takeRun(current, next, run);
+          continue;
+        }
+        const int found = lookUp(current, next);
+        if (found > 0) {
+          current = found;
+        } else {
+          put(current);
+          add(current, next);
+          current = next;
+        }
+        ++at;
       }
-      const int found = lookUp(current, next);
-      if (found >= 0) {
-        current = found;
-      } else {
-        put(current);
-        add(current, next);
-        current = next;
-      }
-      ++at;
+      at = 0;
     }
     put(current);
     put(clearCode_ + 1);
@@ -190,13 +206,15 @@ class LzwEncoder {
 
  private:
   static constexpr int kLargestCode = 4095;
-  static constexpr int kSlots = 8192;
 
   void startTable() {
     nextCode_ = clearCode_ + 2;
     codeSize_ = minimumCodeSize_ + 1;
     sizeLimit_ = 1 << codeSize_;
-    ++generation_;
+    // Each string's row of following codes is emptied as the string
+    // enters the table; the single indices' rows are emptied here.
+    next_.resize(static_cast<std::size_t>(kLargestCode + 1) * clearCode_);
+    std::fill_n(next_.begin(), static_cast<std::ptrdiff_t>(clearCode_) * clearCode_, std::uint16_t{0});
     for (int code = 0; code <= kLargestCode; ++code) runOf_[code] = -1;
     for (int index = 0; index < clearCode_; ++index) {
       runOf_[index] = index;
@@ -205,24 +223,15 @@ class LzwEncoder {
       runCodes_[index][1] = index;
     }
   }
-  static int slotOf(std::uint32_t key) { return static_cast<int>((key * 2654435761u) >> 19); }
-  int lookUp(int prefix, int index) const {
-    const std::uint32_t key = (static_cast<std::uint32_t>(prefix) << 8) | static_cast<std::uint32_t>(index);
-    for (int slot = slotOf(key);; slot = (slot + 1) & (kSlots - 1)) {
-      if (generations_[slot] != generation_) return -1;
-      if (keys_[slot] == key) return codes_[slot];
-    }
-  }
+  // The code of the string `prefix` followed by `index`, or 0 when the
+  // table has none: no string's code is 0, which is a single index.
+  int lookUp(int prefix, int index) const { return next_[static_cast<std::size_t>(prefix) * clearCode_ + index]; }
   // Adds the string of `prefix` followed by `index` as the next code while
   // the table has room.
   void add(int prefix, int index) {
     if (nextCode_ >= kLargestCode) return;
-    const std::uint32_t key = (static_cast<std::uint32_t>(prefix) << 8) | static_cast<std::uint32_t>(index);
-    int slot = slotOf(key);
-    while (generations_[slot] == generation_) slot = (slot + 1) & (kSlots - 1);
-    generations_[slot] = generation_;
-    keys_[slot] = key;
-    codes_[slot] = static_cast<std::uint16_t>(nextCode_);
+    next_[static_cast<std::size_t>(prefix) * clearCode_ + index] = static_cast<std::uint16_t>(nextCode_);
+    std::fill_n(next_.begin() + static_cast<std::ptrdiff_t>(nextCode_) * clearCode_, clearCode_, std::uint16_t{0});
     if (runOf_[prefix] == index) {
       // The string is one index repeated, one longer than any before.
       runOf_[nextCode_] = index;
@@ -285,10 +294,9 @@ class LzwEncoder {
   int sizeLimit_ = 8;
   std::uint32_t pending_ = 0;
   int bits_ = 0;
-  std::uint32_t generation_ = 0;
-  std::vector<std::uint32_t> generations_ = std::vector<std::uint32_t>(kSlots, 0);
-  std::vector<std::uint32_t> keys_ = std::vector<std::uint32_t>(kSlots, 0);
-  std::vector<std::uint16_t> codes_ = std::vector<std::uint16_t>(kSlots, 0);
+  // For each code in the table and each index, the code of that string
+  // followed by the index (0 for none): a look-up is one load.
+  std::vector<std::uint16_t> next_;
   std::vector<int> runOf_ = std::vector<int>(kLargestCode + 1, -1);
   std::vector<int> runLength_ = std::vector<int>(kLargestCode + 1, 0);
   std::vector<std::vector<std::uint16_t>> runCodes_ = std::vector<std::vector<std::uint16_t>>(256);
@@ -331,17 +339,31 @@ class GifWriter {
   }
 
   // Adds `frame` as the smallest rectangle that holds every pixel that
-  // differs from what the recording shows so far; each frame leaves its
-  // pixels for the next. (Leaving the pixels inside it that stay the same
-  // transparent makes the saver's frames larger, not smaller: the moving
-  // tiles fill most of the rectangle's edges, and a third index among
-  // their pixels breaks the runs the compression lives on.)
-  bool addFrame(const Bitmap& frame) {
-    const bool first = shown_.empty();
-    if (first) shown_.assign(static_cast<std::size_t>(frame.width) * frame.height, 0);
-    const Rect box = first ? Rect{0, 0, frame.width, frame.height} : changedBox(frame);
+  // differs from what the recording shows so far: the rectangles `changed`
+  // that the paints wrote since the frame before, and the last frame's own
+  // rectangle when its colours had to be approximated. (Leaving the pixels
+  // inside it that stay the same transparent makes the saver's frames
+  // larger, not smaller: the moving tiles fill most of the rectangle's
+  // edges, and a third index among their pixels breaks the runs the
+  // compression lives on.)
+  bool addFrame(const Bitmap& frame, const std::vector<Rect>& changed) {
+    const Rect box = first_ ? Rect{0, 0, frame.width, frame.height} : changedBox(frame, changed);
+    first_ = false;
     std::vector<GifColorType> palette;
-    indexBox(frame, box, palette);
+    const GifByteType* indices = nullptr;
+    std::size_t stride = static_cast<std::size_t>(frame.width);
+    if (indexChanges(frame, changed)) {
+      dropUnusedColours();
+      for (std::size_t number = 0; number < colours_.size(); ++number) {
+        palette.push_back(gifColour(colours_.colour(number)));
+      }
+      approximated_ = {};
+      indices = screenIndices_.data() + static_cast<std::size_t>(box.top) * stride + box.left;
+    } else {
+      indexBox(frame, box, palette);
+      indices = boxIndices_.data();
+      stride = static_cast<std::size_t>(box.right - box.left);
+    }
 
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
@@ -368,8 +390,7 @@ class GifWriter {
     if (EGifPutImageDesc(gif_, box.left, box.top, width, height, false, map.get()) == GIF_ERROR) return failGif();
     // The image data starts with the smallest code size, which giflib has
     // written from the colour map: at least 2 bits.
-    const std::vector<GifByteType>& data =
-        encoder_.encode(indices_.data(), static_cast<std::size_t>(width) * height, std::max(2, mapBits));
+    const std::vector<GifByteType>& data = encoder_.encode(indices, width, height, stride, std::max(2, mapBits));
     for (std::size_t at = 0; at < data.size(); at += data[at] + 1u) {
       const int written =
           at == 0 ? EGifPutCode(gif_, std::max(2, mapBits), &data[at]) : EGifPutCodeNext(gif_, &data[at]);
@@ -406,38 +427,127 @@ class GifWriter {
   }
   bool failGif() { return failGif(gif_->Error); }
 
-  // The smallest rectangle outside which `frame` equals what is shown; a
-  // frame that changes nothing still takes one (transparent) pixel.
-  Rect changedBox(const Bitmap& frame) const {
-    const std::size_t width = static_cast<std::size_t>(frame.width);
-    Rect box{frame.width, frame.height, 0, 0};
-    for (int y = 0; y < frame.height; ++y) {
-      const Pixel* now = frame.pixels + y * width;
-      const Pixel* before = shown_.data() + y * width;
-      if (std::memcmp(now, before, width * sizeof(Pixel)) == 0) continue;
-      int left = 0;
-      while (now[left] == before[left]) ++left;
-      int right = frame.width;
-      while (now[right - 1] == before[right - 1]) --right;
-      box = {std::min(box.left, left), std::min(box.top, y), std::max(box.right, right), y + 1};
+  // The bounding box of `changed` and of what the last frame approximated,
+  // within the frame; a frame that changes nothing still takes one pixel.
+  Rect changedBox(const Bitmap& frame, const std::vector<Rect>& changed) const {
+    Rect box = approximated_;
+    for (const Rect& rect : changed) {
+      if (rect.left >= rect.right || rect.top >= rect.bottom) continue;
+      box = box.left >= box.right ? rect
+                                  : Rect{std::min(box.left, rect.left), std::min(box.top, rect.top),
+                                         std::max(box.right, rect.right), std::max(box.bottom, rect.bottom)};
     }
-    if (box.left >= box.right) return Rect{0, 0, 1, 1};
+    box = {std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, frame.width),
+           std::min(box.bottom, frame.height)};
+    if (box.left >= box.right || box.top >= box.bottom) return Rect{0, 0, 1, 1};
     return box;
   }
 
-  // The indices of `box` and their palette: each colour's own entry when
-  // there are 256 colours or fewer; beyond, the most frequent keep their
-  // entries and the rest take the nearest. What is shown becomes what the
-  // palette makes of the frame.
+  // Brings the indices of the whole screen up to `frame` where the paints
+  // changed it, each colour keeping its number from frame to frame; false
+  // when the screen holds more than 256 colours. Once the numbers run out
+  // they start afresh, and the screen is indexed whole.
+  bool indexChanges(const Bitmap& frame, const std::vector<Rect>& changed) {
+    const Rect whole{0, 0, frame.width, frame.height};
+    if (screenIndices_.empty()) {
+      screenIndices_.resize(static_cast<std::size_t>(frame.width) * frame.height);
+      screenIndexed_ = false;
+    }
+    if (screenIndexed_) {
+      for (const Rect& rect : changed) {
+        const Rect within{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, frame.width),
+                          std::min(rect.bottom, frame.height)};
+        if (within.left < within.right && !indexRect(frame, within)) {
+          screenIndexed_ = false;
+          break;
+        }
+      }
+      if (screenIndexed_) return true;
+    }
+    colours_.clear();
+    screenIndexed_ = indexRect(frame, whole);
+    return screenIndexed_;
+  }
+
+  // Gives each pixel of `rect` the number of its colour; false when there
+  // are more than 256.
+  bool indexRect(const Bitmap& frame, const Rect& rect) {
+    for (int y = rect.top; y < rect.bottom; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y) * frame.width;
+      const Pixel* now = frame.pixels + row;
+      GifByteType* out = screenIndices_.data() + row;
+      // One look-up for each change of colour. The changed rectangles are
+      // mostly tiles, whose runs are short and taken pixel by pixel; a run
+      // that goes on for a while (the background) is measured at once.
+      Pixel last = now[rect.left];
+      std::size_t number = colours_.numberOf(rgbOf(last));
+      if (number >= kGifColours) return false;
+      for (int x = rect.left; x < rect.right;) {
+        if (now[x] != last) {
+          last = now[x];
+          number = colours_.numberOf(rgbOf(last));
+          if (number >= kGifColours) return false;
+        }
+        if (x + kLongRun < rect.right && now[x + kLongRun] == last) {
+          const int end = x + static_cast<int>(runLength(now + x, static_cast<std::size_t>(rect.right - x)));
+          std::memset(out + x, static_cast<int>(number), static_cast<std::size_t>(end - x));
+          x = end;
+        } else {
+          out[x++] = static_cast<GifByteType>(number);
+        }
+      }
+    }
+    return true;
+  }
+
+  // Numbers the colours still on the screen afresh, in their old order,
+  // once the colour map would otherwise grow: the background's colour
+  // changes as it fades, and the colours it leaves behind would only
+  // lengthen every code.
+  void dropUnusedColours() {
+    if (colours_.size() <= coloursKept_) return;
+    // Counted and renumbered a run of one index at a time.
+    std::size_t uses[kGifColours] = {};
+    for (std::size_t at = 0; at < screenIndices_.size();) {
+      const std::size_t run = runLength(screenIndices_.data() + at, screenIndices_.size() - at);
+      uses[screenIndices_[at]] += run;
+      at += run;
+    }
+    std::vector<Pixel> kept;
+    GifByteType renumbered[kGifColours] = {};
+    for (std::size_t number = 0; number < colours_.size(); ++number) {
+      if (uses[number] == 0) continue;
+      renumbered[number] = static_cast<GifByteType>(kept.size());
+      kept.push_back(colours_.colour(number));
+    }
+    if (kept.size() < colours_.size()) {
+      for (std::size_t at = 0; at < screenIndices_.size();) {
+        const std::size_t run = runLength(screenIndices_.data() + at, screenIndices_.size() - at);
+        std::memset(screenIndices_.data() + at, renumbered[screenIndices_[at]], run);
+        at += run;
+      }
+      colours_.clear();
+      for (const Pixel colour : kept) colours_.numberOf(colour);
+    }
+    // Checked again once the colours fill the next larger colour map.
+    coloursKept_ = 2;
+    while (coloursKept_ < colours_.size()) coloursKept_ *= 2;
+  }
+
+  // The indices of `box` alone and their palette, when the screen as a
+  // whole has more than 256 colours: each colour's own entry when the box
+  // has 256 or fewer; beyond, the most frequent keep their entries, the
+  // rest take the nearest, and the box is noted as shown approximately.
+  // (The screen's indices, left unfinished, are made afresh for the next
+  // frame.)
   void indexBox(const Bitmap& frame, const Rect& box, std::vector<GifColorType>& palette) {
     const int width = box.right - box.left;
-    indices_.resize(static_cast<std::size_t>(width) * (box.bottom - box.top));
+    boxIndices_.resize(static_cast<std::size_t>(width) * (box.bottom - box.top));
     colours_.clear();
     bool exact = true;
-    GifByteType* out = indices_.data();
+    GifByteType* out = boxIndices_.data();
     for (int y = box.top; y < box.bottom && exact; ++y) {
       const Pixel* now = frame.pixels + static_cast<std::size_t>(y) * frame.width;
-      // One look-up for each run of one colour.
       for (int x = box.left; x < box.right;) {
         const int end = x + static_cast<int>(runLength(now + x, static_cast<std::size_t>(box.right - x)));
         const std::size_t number = colours_.numberOf(rgbOf(now[x]));
@@ -454,12 +564,10 @@ class GifWriter {
       for (std::size_t number = 0; number < colours_.size(); ++number) {
         palette.push_back(gifColour(colours_.colour(number)));
       }
-      for (int y = box.top; y < box.bottom; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * frame.width + box.left;
-        std::memcpy(shown_.data() + row, frame.pixels + row, width * sizeof(Pixel));
-      }
+      approximated_ = {};
       return;
     }
+    approximated_ = box;
     std::vector<std::size_t> frequency;
     for (int y = box.top; y < box.bottom; ++y) {
       const Pixel* now = frame.pixels + static_cast<std::size_t>(y) * frame.width;
@@ -470,15 +578,10 @@ class GifWriter {
       }
     }
     const std::vector<GifByteType> indexOf = paletteOf(colours_, frequency, palette);
-    out = indices_.data();
+    out = boxIndices_.data();
     for (int y = box.top; y < box.bottom; ++y) {
       const Pixel* now = frame.pixels + static_cast<std::size_t>(y) * frame.width;
-      Pixel* shown = shown_.data() + static_cast<std::size_t>(y) * frame.width;
-      for (int x = box.left; x < box.right; ++x) {
-        *out = indexOf[colours_.numberOf(rgbOf(now[x]))];
-        const GifColorType& colour = palette[*out++];
-        shown[x] = pixelFromRgb(colour.Red, colour.Green, colour.Blue);
-      }
+      for (int x = box.left; x < box.right; ++x) *out++ = indexOf[colours_.numberOf(rgbOf(now[x]))];
     }
   }
 
@@ -486,11 +589,20 @@ class GifWriter {
   OutputFile output_;
   GifFileType* gif_ = nullptr;
   std::string error_;
-  // What a viewer shows after the frames so far, and the work space of
-  // the next frame.
-  std::vector<Pixel> shown_;
+  bool first_ = true;
+  // Where what a viewer shows may differ from the last frame: the box of a
+  // frame whose colours were approximated, else empty.
+  Rect approximated_{};
+  // The colours by number, and the number of each pixel of the screen in
+  // it, kept from frame to frame while `screenIndexed_` holds.
   ColourTable colours_;
-  std::vector<GifByteType> indices_;
+  std::vector<GifByteType> screenIndices_;
+  bool screenIndexed_ = false;
+  // The size of colour map that the colours filled when last renumbered.
+  std::size_t coloursKept_ = 2;
+  // The indices of a frame's box alone, when the screen has too many
+  // colours for one palette.
+  std::vector<GifByteType> boxIndices_;
   LzwEncoder encoder_;
 };
 
@@ -524,8 +636,8 @@ int recordGif(const std::string& path, int seconds, const SimulatedScreen& scree
   const bool onTerminal = isatty(STDERR_FILENO) == 1;
   long framesRecorded = 0;
   const bool recorded =
-      runOffscreenWindow(screen, frames, procedure, [&](long frame, const OffscreenWindowHost& host, Window&) {
-        if (!writer.addFrame(*host.pixels())) return false;
+      runOffscreenWindow(screen, frames, procedure, [&](long frame, OffscreenWindowHost& host, Window&) {
+        if (!writer.addFrame(*host.pixels(), host.takeScreenChanges())) return false;
         framesRecorded = frame + 1;
         if (onTerminal) {
           std::fprintf(stderr, "\rtazuneko: recording %s: frame %ld of %ld", path.c_str(), framesRecorded, frames);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <vector>
 
 #include "platform/frame_scale.h"
 #include "platform/raster.h"
@@ -39,10 +40,28 @@ class SimulatedScreenHost : public WindowHost {
     return logicalLength(metric == SystemMetric::ScreenWidth ? simulated_.width : simulated_.height, simulated_.scale);
   }
   Surface* beginPaint() override { return &paintSurface_; }
+  // Above scale 1 the logical frame is enlarged onto the screen: only what
+  // the paint changed while the margin keeps its colour, else the whole
+  // frame. Either way the screen's own list of changes names what was
+  // written, as it does for the paints that land on it at scale 1.
   void endPaint(Surface*) override {
     if (frame_ != nullptr && screen_ != nullptr) {
-      enlargeFrame(*frame_, simulated_.scale, paintSurface_.backgroundColour, screen_->pixels, screen_->width,
-                   screen_->height, static_cast<std::size_t>(screen_->width));
+      const Pixel margin = paintSurface_.backgroundColour;
+      const std::vector<Rect> changed = takeChangedRects(*frame_);
+      const std::size_t stride = static_cast<std::size_t>(screen_->width);
+      if (enlarged_ && margin == enlargedMargin_) {
+        std::vector<PixelRect> written;
+        enlargeRects(*frame_, changed, simulated_.scale, screen_->pixels, screen_->width, screen_->height, stride,
+                     written);
+        for (const PixelRect& rect : written) {
+          markBitmapWritten(*screen_, {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height});
+        }
+      } else {
+        enlargeFrame(*frame_, simulated_.scale, margin, screen_->pixels, screen_->width, screen_->height, stride);
+        markBitmapWritten(*screen_, {0, 0, screen_->width, screen_->height});
+        enlarged_ = true;
+        enlargedMargin_ = margin;
+      }
     }
     ++paints_;
   }
@@ -88,6 +107,9 @@ class SimulatedScreenHost : public WindowHost {
   Surface paintSurface_;
   Bitmap* screen_ = nullptr;
   BitmapHandle frame_;
+  // Whether the screen holds an enlarged frame, and the colour of its margin.
+  bool enlarged_ = false;
+  Pixel enlargedMargin_ = kPixelOpaque;
   long paints_ = 0;
 };
 

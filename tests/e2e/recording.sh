@@ -17,16 +17,20 @@ mkdir -p "$XDG_CONFIG_HOME"
 printf '[Tazuneko]\nDSP=0\nRGBR=128\nRGBG=128\nRGBB=128\nCOMM=1\n' >"$XDG_CONFIG_HOME/Tazuneko.ini"
 
 clock=1700000000
-# seconds | --size given | expected size | expected frames
+# seconds | --size given | --scale | expected size | expected frames
 cases=(
-  "10||640x480|110"
-  "3|320x200|320x200|33"
+  "10|||640x480|110"
+  "3|320x200||320x200|33"
+  "4|322x201|2|322x201|44"
 )
 for case in "${cases[@]}"; do
-  IFS='|' read -r seconds size expected_size expected_frames <<<"$case"
+  IFS='|' read -r seconds size scale expected_size expected_frames <<<"$case"
   gif=$work/rec-$seconds.gif
   args=(--record "$gif" --seconds "$seconds" --clock "$clock")
   [[ -n $size ]] && args+=(--size "$size")
+  scaling=()
+  [[ -n $scale ]] && scaling=(--scale "$scale")
+  args+=("${scaling[@]}")
   if ! "$binary" "${args[@]}" 2>"$work/stderr"; then
     fail "--record ${args[*]} failed: $(cat "$work/stderr")"
     continue
@@ -47,8 +51,8 @@ for case in "${cases[@]}"; do
 
   # Every frame as a viewer shows it against the frame of a render of the
   # same screen and clock.
-  "$binary" --render "$expected_frames" --size "$expected_size" --clock "$clock" --frames "$work/render-$seconds" \
-    2>/dev/null
+  "$binary" --render "$expected_frames" --size "$expected_size" "${scaling[@]}" --clock "$clock" \
+    --frames "$work/render-$seconds" 2>/dev/null
   mkdir -p "$work/shown-$seconds"
   convert "$gif" -coalesce "$work/shown-$seconds/frame-%06d.png"
   for ((frame = 0; frame < expected_frames; ++frame)); do
@@ -162,10 +166,10 @@ for case in "${picture_runs[@]}"; do
   [[ -z $partial ]] || fail "$what left partial files behind: $partial"
 done
 
-# Memory that runs out, here under a limit of 600 MB for a scene of the
+# Memory that runs out, here under a limit of 400 MB for a scene of the
 # largest size: exit 1 with "out of memory", and no temporary file is left.
 status=0
-(ulimit -v 600000; exec "$binary" --record "$work/huge.gif" --seconds 1 --size 8192x8192) 2>"$work/stderr" || status=$?
+(ulimit -v 400000; exec "$binary" --record "$work/huge.gif" --seconds 1 --size 8192x8192) 2>"$work/stderr" || status=$?
 [[ $status == 1 ]] || fail "a recording without enough memory exited $status, not 1"
 grep -qx "tazuneko: out of memory" "$work/stderr" || fail "no \"out of memory\": $(tr '\r' '\n' <"$work/stderr" | tail -2)"
 [[ -z $(compgen -G "$work/huge.gif*") ]] || fail "a recording without enough memory left $(compgen -G "$work/huge.gif*")"
