@@ -86,6 +86,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dialog on Wayland needs Qt's Wayland platform plugin besides.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | xsecurelock | swayidle")
-# The help button hands the help document to the desktop's opener.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# The help button hands the help document to the desktop's opener; libdecor
+# draws the title bar of --window on Wayland only through a plugin.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libdecor-0-plugin-1-cairo | libdecor-0-plugin-1")
 include(CPack)

@@ -30,10 +30,12 @@
 #include "hosts/wayland/owned_proxy.h"
 #include "hosts/wayland/shm_buffers.h"
 #include "hosts/wayland/wayland_input.h"
+#include "hosts/wayland/window_frame.h"
 #include "platform/frame_scale.h"
 #include "platform/resources.h"
 #include "platform/saver_end_rules.h"
 #include "saver/scene_limits.h"
+#include "xdg-decoration-protocol.h"
 #include "xdg-shell-protocol.h"
 // The layer-shell header names a parameter "namespace", a word C++ keeps
 // for itself.
@@ -125,6 +127,14 @@ class SaverSurface final {
   static const zwlr_layer_surface_v1_listener kLayerListener;
   static const xdg_surface_listener kXdgSurfaceListener;
   static const xdg_toplevel_listener kToplevelListener;
+  static const zxdg_toplevel_decoration_v1_listener kDecorationListener;
+
+  // The window as a plain xdg toplevel: the compositor draws its
+  // decorations, where it draws any.
+  void makeToplevel();
+  // The window with decorations of its own, on a new surface; false where
+  // there are none to draw.
+  bool makeFramedWindow();
 
   // The compositor's size for the surface, in its own coordinates.
   void resize(int width, int height);
@@ -163,6 +173,11 @@ class SaverSurface final {
   OwnedProxy<zwlr_layer_surface_v1, zwlr_layer_surface_v1_destroy> layerSurface_;
   OwnedProxy<xdg_surface, xdg_surface_destroy> xdgSurface_;
   OwnedProxy<xdg_toplevel, xdg_toplevel_destroy> toplevel_;
+  OwnedProxy<zxdg_toplevel_decoration_v1, zxdg_toplevel_decoration_v1_destroy> decoration_;
+  WindowFrameHandle frame_;
+  // The compositor answered the toplevel's request for its decorations
+  // with a wish that the window draw them.
+  bool decorationsLeftToWindow_ = false;
   // The surface's size in its own coordinates; its buffers are deviceScale_
   // times that.
   int width_ = 0;
@@ -262,6 +277,12 @@ class Session {
   wl_shm* shm() const { return shm_.get(); }
   xdg_wm_base* wmBase() const { return wmBase_.get(); }
   zwlr_layer_shell_v1* layerShell() const { return layerShell_.get(); }
+  // The compositor's offer to draw a window's decorations; bound for
+  // --window only.
+  zxdg_decoration_manager_v1* decorationManager() const { return decorationManager_.get(); }
+  // The decorations the program draws itself, opened the first time a
+  // window needs them; nothing where the program was built without them.
+  WindowDecorations* windowDecorations();
   void flush() { wl_display_flush(display_); }
   // Ends the saver once the message now being handled is done.
   void requestEnd();
@@ -303,6 +324,9 @@ class Session {
   OwnedProxy<wl_keyboard, wl_keyboard_destroy> keyboard_;
   OwnedProxy<xdg_wm_base, xdg_wm_base_destroy> wmBase_;
   OwnedProxy<zwlr_layer_shell_v1, releaseLayerShell> layerShell_;
+  OwnedProxy<zxdg_decoration_manager_v1, zxdg_decoration_manager_v1_destroy> decorationManager_;
+  WindowDecorationsHandle windowDecorations_;
+  std::unique_ptr<QSocketNotifier> decorationEvents_;
   std::vector<std::unique_ptr<Output>> outputs_;
   std::vector<std::unique_ptr<SaverSurface>> surfaces_;
   std::size_t monitorsNumbered_ = 0;
@@ -310,6 +334,9 @@ class Session {
   bool started_ = false;
 
   SaverSurface* pointerFocus_ = nullptr;
+  // The pointer is over a surface of ours that shows no scene: the
+  // decorations of the window, whose own pointer handles what it does there.
+  bool pointerOnDecorations_ = false;
   SaverSurface* keyboardFocus_ = nullptr;
   bool hadKeyboardFocus_ = false;
   int exitCode_ = 0;
@@ -354,8 +381,15 @@ const zwlr_layer_surface_v1_listener SaverSurface::kLayerListener = {
 const xdg_surface_listener SaverSurface::kXdgSurfaceListener = {
     .configure =
         [](void* data, xdg_surface* xdgSurface, std::uint32_t serial) {
-          xdg_surface_ack_configure(xdgSurface, serial);
           auto* surface = static_cast<SaverSurface*>(data);
+          // A compositor that offered to draw the decorations but leaves
+          // them to the window after all gets a window that draws them,
+          // before this toplevel ever shows.
+          if (surface->decorationsLeftToWindow_) {
+            surface->decorationsLeftToWindow_ = false;
+            if (surface->makeFramedWindow()) return;
+          }
+          xdg_surface_ack_configure(xdgSurface, serial);
           // A size of 0 leaves the size to the window: it keeps the one it
           // has. A fullscreen window that has none yet takes its output's:
           // some compositors make it fullscreen only once it shows a frame.
@@ -385,6 +419,14 @@ const xdg_toplevel_listener SaverSurface::kToplevelListener = {
     .wm_capabilities = [](void*, xdg_toplevel*, wl_array*) {},
 };
 
+const zxdg_toplevel_decoration_v1_listener SaverSurface::kDecorationListener = {
+    .configure =
+        [](void* data, zxdg_toplevel_decoration_v1*, std::uint32_t mode) {
+          static_cast<SaverSurface*>(data)->decorationsLeftToWindow_ =
+              mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE;
+        },
+};
+
 SaverSurface::SaverSurface(Session& session, const Output* output)
     : session_(session),
       output_(output),
@@ -409,26 +451,72 @@ SaverSurface::SaverSurface(Session& session, const Output* output)
     zwlr_layer_surface_v1_set_exclusive_zone(layerSurface_.get(), -1);
     zwlr_layer_surface_v1_set_keyboard_interactivity(layerSurface_.get(),
                                                      ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+    // As with a toplevel, the first commit asks for the first configure.
+    wl_surface_commit(surface_.get());
+    return;
+  }
+  if (!session.fullScreen()) {
+    width_ = kOwnWindowWidth;
+    height_ = kOwnWindowHeight;
+    // A compositor that offers to draw the decorations is asked to; one
+    // that does not leaves them to the window.
+    if (session.decorationManager() == nullptr && makeFramedWindow()) return;
+  }
+  makeToplevel();
+}
+
+void SaverSurface::makeToplevel() {
+  xdgSurface_.reset(xdg_wm_base_get_xdg_surface(session_.wmBase(), surface_.get()));
+  xdg_surface_add_listener(xdgSurface_.get(), &kXdgSurfaceListener, this);
+  toplevel_.reset(xdg_surface_get_toplevel(xdgSurface_.get()));
+  xdg_toplevel_add_listener(toplevel_.get(), &kToplevelListener, this);
+  // The app id is the name of the installed desktop entry, through which
+  // the desktop finds the window's icon and its name in the task bar.
+  xdg_toplevel_set_app_id(toplevel_.get(), "tazuneko");
+  if (session_.fullScreen()) {
+    xdg_toplevel_set_title(toplevel_.get(), "Screen Saver");
+    xdg_toplevel_set_fullscreen(toplevel_.get(), output_->output.get());
   } else {
-    xdgSurface_.reset(xdg_wm_base_get_xdg_surface(session.wmBase(), surface_.get()));
-    xdg_surface_add_listener(xdgSurface_.get(), &kXdgSurfaceListener, this);
-    toplevel_.reset(xdg_surface_get_toplevel(xdgSurface_.get()));
-    xdg_toplevel_add_listener(toplevel_.get(), &kToplevelListener, this);
-    // The app id is the name of the installed desktop entry, through which
-    // the desktop finds the window's icon and its name in the task bar.
-    xdg_toplevel_set_app_id(toplevel_.get(), "tazuneko");
-    if (session.fullScreen()) {
-      xdg_toplevel_set_title(toplevel_.get(), "Screen Saver");
-      xdg_toplevel_set_fullscreen(toplevel_.get(), output->output.get());
-    } else {
-      xdg_toplevel_set_title(toplevel_.get(), "Tazuneko");
-      width_ = kOwnWindowWidth;
-      height_ = kOwnWindowHeight;
+    xdg_toplevel_set_title(toplevel_.get(), "Tazuneko");
+    if (session_.decorationManager() != nullptr) {
+      decoration_.reset(
+          zxdg_decoration_manager_v1_get_toplevel_decoration(session_.decorationManager(), toplevel_.get()));
+      zxdg_toplevel_decoration_v1_add_listener(decoration_.get(), &kDecorationListener, this);
+      zxdg_toplevel_decoration_v1_set_mode(decoration_.get(), ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
     }
   }
   // The first commit carries no buffer: it asks for the first configure,
   // and the surface shows nothing until its first whole frame.
   wl_surface_commit(surface_.get());
+}
+
+bool SaverSurface::makeFramedWindow() {
+  WindowDecorations* decorations = session_.windowDecorations();
+  if (decorations == nullptr) return false;
+  // A surface that has been a toplevel of ours before is replaced: the
+  // decorations make it a toplevel of their own, from its very start.
+  if (xdgSurface_ != nullptr) {
+    decoration_.reset();
+    toplevel_.reset();
+    xdgSurface_.reset();
+    enteredOutputs_.clear();
+    surface_.reset(wl_compositor_create_surface(session_.compositor()));
+    wl_surface_add_listener(surface_.get(), &kSurfaceListener, this);
+  }
+  // The decorations answer each configure; the sizes they report take the
+  // same path as those of a plain toplevel.
+  WindowFrameEvents events{
+      .configured =
+          [this](int width, int height, std::uint32_t states) {
+            configured(width, height, {states});
+            resize(width, height);
+          },
+      // The close button ends the saver like a signal does.
+      .closeRequested = [this] { session_.requestEnd(); },
+      .commitNeeded = [this] { wl_surface_commit(surface_.get()); },
+  };
+  frame_ = frameWindow(*decorations, surface_.get(), "Tazuneko", "tazuneko", width_, height_, std::move(events));
+  return frame_ != nullptr;
 }
 
 // The scene ends before the surface goes; the protocol objects then go,
@@ -553,13 +641,18 @@ const wl_pointer_listener Session::kPointerListener = {
         [](void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface* entered, wl_fixed_t x, wl_fixed_t y) {
           auto* session = static_cast<Session*>(data);
           session->pointerFocus_ = session->surfaceOf(entered);
+          session->pointerOnDecorations_ = session->pointerFocus_ == nullptr;
           if (session->pointerFocus_ == nullptr) return;
           // No cursor over the saver.
           if (session->fullScreen()) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
           session->pointerFocus_->pointerAt(x, y);
         },
-    .leave = [](void* data, wl_pointer*, std::uint32_t,
-                wl_surface*) { static_cast<Session*>(data)->pointerFocus_ = nullptr; },
+    .leave =
+        [](void* data, wl_pointer*, std::uint32_t, wl_surface*) {
+          auto* session = static_cast<Session*>(data);
+          session->pointerFocus_ = nullptr;
+          session->pointerOnDecorations_ = false;
+        },
     .motion =
         [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
           auto* session = static_cast<Session*>(data);
@@ -570,11 +663,13 @@ const wl_pointer_listener Session::kPointerListener = {
     .button =
         [](void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button, std::uint32_t state) {
           auto* session = static_cast<Session*>(data);
+          if (session->pointerOnDecorations_) return;
           session->deliverInput(session->pointerFocus_, translateButton(button, state));
         },
     .axis =
         [](void* data, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {
           auto* session = static_cast<Session*>(data);
+          if (session->pointerOnDecorations_) return;
           session->deliverInput(session->pointerFocus_, translateAxis());
         },
     .frame = [](void*, wl_pointer*) {},
@@ -618,7 +713,10 @@ const xdg_wm_base_listener Session::kWmBaseListener = {
 Session::~Session() {
   surfaces_.clear();
   dropped_.clear();
+  decorationEvents_.reset();
+  windowDecorations_.reset();
   outputs_.clear();
+  decorationManager_.reset();
   layerShell_.reset();
   wmBase_.reset();
   keyboard_.reset();
@@ -645,6 +743,9 @@ void Session::addGlobal(wl_registry* registry, std::uint32_t name, const char* i
   } else if (kind == xdg_wm_base_interface.name) {
     wmBase_.reset(static_cast<xdg_wm_base*>(bindAt(&xdg_wm_base_interface, 1)));
     xdg_wm_base_add_listener(wmBase_.get(), &kWmBaseListener, this);
+  } else if (kind == zxdg_decoration_manager_v1_interface.name && !fullScreen()) {
+    decorationManager_.reset(
+        static_cast<zxdg_decoration_manager_v1*>(bindAt(&zxdg_decoration_manager_v1_interface, 1)));
   } else if (kind == zwlr_layer_shell_v1_interface.name) {
     layerShell_.reset(static_cast<zwlr_layer_shell_v1*>(bindAt(&zwlr_layer_shell_v1_interface, 4)));
   } else if (kind == wl_output_interface.name) {
@@ -745,6 +846,24 @@ bool Session::bind(std::string& error) {
     return false;
   }
   return true;
+}
+
+WindowDecorations* Session::windowDecorations() {
+  if (windowDecorations_ != nullptr) return windowDecorations_.get();
+  windowDecorations_ = openWindowDecorations(display_, [this](const std::string& message) {
+    std::fprintf(stderr, "tazuneko: the window's decorations failed: %s\n", message.c_str());
+    exitCode_ = 1;
+    requestEnd();
+  });
+  if (windowDecorations_ == nullptr) return nullptr;
+  // A plugin that reads a connection of its own is read on the same loop.
+  const int fd = windowDecorationsFd(*windowDecorations_, display_);
+  if (fd >= 0) {
+    decorationEvents_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(decorationEvents_.get(), &QSocketNotifier::activated,
+                     [this] { runFromLoop([this] { dispatchWindowDecorations(*windowDecorations_); }); });
+  }
+  return windowDecorations_.get();
 }
 
 void Session::addSurface(const Output* output) { surfaces_.push_back(std::make_unique<SaverSurface>(*this, output)); }

@@ -54,7 +54,7 @@ if grep -q '^E: ' "$work/lintian.log"; then
 fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6gui6 libqt6core6 fonts-ipafont-gothic libwayland-client0 qt6-wayland; do
+for needed in libqt6gui6 libqt6core6 fonts-ipafont-gothic libwayland-client0 qt6-wayland libdecor-0-0; do
   [[ $depends == *"$needed"* ]] || fail "Depends does not name $needed: $depends"
 done
 

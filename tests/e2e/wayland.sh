@@ -144,14 +144,16 @@ for input in key button wheel; do
 done
 
 # --window: a toplevel titled "Tazuneko" with the scene, which follows the
-# window's new size.
+# window's new size, under sway's own title bar (sway offers to draw the
+# decorations, so the window draws none: its border is not "csd").
+# window_rect: "X,Y WIDTHxHEIGHT BORDER" of the window's content.
 window_rect() {
   as_user swaymsg -t get_tree | python3 -c '
 import json, sys
 def walk(node):
     if node.get("app_id") == "tazuneko" and node.get("name") == "Tazuneko":
         r = node["rect"]
-        print("%d,%d %dx%d" % (r["x"], r["y"], r["width"], r["height"]))
+        print("%d,%d %dx%d %s" % (r["x"], r["y"], r["width"], r["height"], node["border"]))
         sys.exit(0)
     for child in node.get("nodes", []) + node.get("floating_nodes", []):
         walk(child)
@@ -182,15 +184,19 @@ sway_command '[app_id=tazuneko] floating enable, resize set 300 200, move positi
 # The cursor, which shows over a window, stays out of the screenshots.
 sway_command seat seat0 cursor set 630 470
 window_follows() {
-  [ "$(window_rect)" = "100,100 300x200" ] || return 1
-  screenshot resized.png && convert "$scratch/resized.png" -crop 300x200+100+100 +repage "$scratch/window.png" &&
+  local x y width height border
+  read -r x y width height border <<<"$(window_rect | tr ',x' '  ')"
+  # The 300x200 given to the window holds sway's title bar above its content.
+  [ "$border" = normal ] && [ "$x" = 100 ] && [ "$width" = 300 ] && [ "$((y + height))" = 300 ] || return 1
+  screenshot resized.png &&
+    convert "$scratch/resized.png" -crop "${width}x$height+$x+$y" +repage "$scratch/window.png" &&
     shows_scene "$scratch/window.png" || return 1
   # The border run along the window's right and bottom edges, corners left
   # out: a scene of the old, larger size would show its inside there, with
   # a few strokes of flying tiles at most. A row of border tiles has well
   # over a thousand white pixels in either strip.
-  convert "$scratch/window.png" -crop 24x152+276+24 +repage "$scratch/right.png"
-  convert "$scratch/window.png" -crop 252x24+24+176 +repage "$scratch/bottom.png"
+  convert "$scratch/window.png" -crop "24x$((height - 48))+$((width - 24))+24" +repage "$scratch/right.png"
+  convert "$scratch/window.png" -crop "$((width - 48))x24+24+$((height - 24))" +repage "$scratch/bottom.png"
   [ "$(pixel_count "$scratch/right.png" FFFFFF)" -gt 500 ] && [ "$(pixel_count "$scratch/bottom.png" FFFFFF)" -gt 500 ]
 }
 wait_until 20 window_follows || fail "the scene does not follow the window to 300x200 (window at $(window_rect))"
