@@ -22,12 +22,17 @@ const QString kScreenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kScreenSaverPath = QStringLiteral("/ScreenSaver");
 const QString kSessionManager = QStringLiteral("org.gnome.SessionManager");
 const QString kSessionManagerPath = QStringLiteral("/org/gnome/SessionManager");
+const QString kPolicyAgent = QStringLiteral("org.kde.Solid.PowerManagement.PolicyAgent");
+const QString kPolicyAgentPath = QStringLiteral("/org/kde/Solid/PowerManagement/PolicyAgent");
 const QString kLogin = QStringLiteral("org.freedesktop.login1");
 const QString kLoginSession = QStringLiteral("org.freedesktop.login1.Session");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 // The session manager's inhibitor flag for "the session must not be marked
 // idle".
 constexpr uint kInhibitIdle = 8;
+// KDE's power policy for "the screen must not blank or lock", under which
+// KDE keeps the inhibitors programs ask org.freedesktop.ScreenSaver for.
+constexpr uint kPolicyChangeScreenSettings = 4;
 constexpr int kBusTimeoutMs = 5000;
 
 // The first argument of a method's reply; an invalid variant on an error or
@@ -164,6 +169,12 @@ SessionWatch::SessionWatch(SessionCallbacks callbacks)
                   receiver([this](const QDBusMessage&) { readGnomeInhibitors(); }), SLOT(receive(QDBusMessage)));
     }
     follow(kSessionManager, [this] { readGnomeInhibitors(); });
+
+    // KDE keeps the inhibitors of org.freedesktop.ScreenSaver with its power
+    // policy agent, which the compositor's idle signal does not consult.
+    bus.connect(kPolicyAgent, kPolicyAgentPath, kPolicyAgent, "InhibitionsChanged",
+                receiver([this](const QDBusMessage&) { readKdeInhibitors(); }), SLOT(receive(QDBusMessage)));
+    follow(kPolicyAgent, [this] { readKdeInhibitors(); });
   }
   watchLogind();
 }
@@ -200,6 +211,12 @@ void SessionWatch::readGnomeInhibitors() {
   const QVariant inhibited = callForValue(QDBusConnection::sessionBus(), kSessionManager, kSessionManagerPath,
                                           kSessionManager, "IsInhibited", {kInhibitIdle});
   setInhibit(gnomeInhibited_, inhibited.toBool());
+}
+
+void SessionWatch::readKdeInhibitors() {
+  const QVariant inhibited = callForValue(QDBusConnection::sessionBus(), kPolicyAgent, kPolicyAgentPath, kPolicyAgent,
+                                          "HasInhibition", {kPolicyChangeScreenSettings});
+  setInhibit(kdeInhibited_, inhibited.toBool());
 }
 
 // logind's session of this user's display: the watcher's own when it runs

@@ -63,7 +63,7 @@ class SessionWatch {
   ~SessionWatch();
 
   bool locked() const { return gnomeLocked_ || kdeLocked_ || logindLocked_; }
-  bool inhibited() const { return gnomeInhibited_ || serviceInhibited_; }
+  bool inhibited() const { return gnomeInhibited_ || kdeInhibited_ || serviceInhibited_; }
   // Asks logind to lock this session; false, with `error` set, when there
   // is no logind session to ask.
   bool lockSession(QString& error);
@@ -78,6 +78,7 @@ class SessionWatch {
   void readGnomeLock();
   void readKdeLock();
   void readGnomeInhibitors();
+  void readKdeInhibitors();
   void watchLogind();
 
   SessionCallbacks callbacks_;
@@ -86,6 +87,7 @@ class SessionWatch {
   bool kdeLocked_ = false;
   bool logindLocked_ = false;
   bool gnomeInhibited_ = false;
+  bool kdeInhibited_ = false;
   bool serviceInhibited_ = false;
   QString sessionPath_;
 };

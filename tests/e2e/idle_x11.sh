@@ -112,6 +112,21 @@ done
 kill "$desktop_pid"
 wait "$desktop_pid" 2>/dev/null
 
+# On KDE the inhibitors programs ask org.freedesktop.ScreenSaver for are
+# kept by its power policy agent: they hold the saver off too.
+start_desktop -- --kde --power-policy
+start_watcher
+expect_scene_after_idle "KDE: the saver before the inhibitor"
+desktop_call SetInhibited true
+end_saver_by_key "KDE: the saver before the inhibitor"
+expect_no_saver_for 5 "$watcher_pid" "KDE: an inhibitor is held"
+desktop_call SetInhibited false
+wait_until 10 has_saver "$watcher_pid" || fail "KDE: no saver once the inhibitor was let go"
+kill "$watcher_pid"
+wait_for_exit "$watcher_pid" 10 || fail "KDE: the watcher does not end on SIGTERM"
+kill "$desktop_pid"
+wait "$desktop_pid" 2>/dev/null
+
 # Buses that accept and never answer hold the watcher back for a moment
 # only: it runs on without them.
 "$system_python" "$session_service" silent "$scratch/silent_bus" >"$scratch/silent.out" 2>&1 &

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The desktop's side of the session bus for the idle watcher's tests.
 
-Usage: session_service.py serve [--gnome] [--kde] [--session-manager]
+Usage: session_service.py serve [--gnome] [--kde] [--session-manager] [--power-policy]
        session_service.py hold-inhibit
        session_service.py remote-keys FIFO
        session_service.py silent SOCKET
@@ -9,8 +9,11 @@ Usage: session_service.py serve [--gnome] [--kde] [--session-manager]
 serve: takes the names asked for and serves them as the desktops define
 them: GNOME's lock screen org.gnome.ScreenSaver (GetActive, ActiveChanged
 at /org/gnome/ScreenSaver), KDE's org.freedesktop.ScreenSaver (the same at
-/ScreenSaver), and GNOME's session manager org.gnome.SessionManager
-(IsInhibited with the idle flag 8, InhibitorAdded, InhibitorRemoved). The
+/ScreenSaver), GNOME's session manager org.gnome.SessionManager
+(IsInhibited with the idle flag 8, InhibitorAdded, InhibitorRemoved), and
+KDE's power policy agent org.kde.Solid.PowerManagement.PolicyAgent, which
+holds the inhibitors of KDE's org.freedesktop.ScreenSaver (HasInhibition
+with the screen settings policy 4, InhibitionsChanged). The
 test drives them through org.tazuneko.TestDesktop at /: SetLocked(b) and
 SetInhibited(b). Prints "ready" once every name is taken.
 
@@ -34,6 +37,7 @@ from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
 
 IDLE_FLAG = 8
+CHANGE_SCREEN_SETTINGS = 4  # KDE's power policy that ScreenSaver inhibitors take
 
 
 class LockScreen(dbus.service.Object):
@@ -85,13 +89,37 @@ class SessionManager(dbus.service.Object):
         (self.InhibitorAdded if inhibited else self.InhibitorRemoved)(path)
 
 
+class PolicyAgent(dbus.service.Object):
+    interface = 'org.kde.Solid.PowerManagement.PolicyAgent'
+
+    def __init__(self, bus):
+        super().__init__(bus, '/org/kde/Solid/PowerManagement/PolicyAgent')
+        self.inhibited = False
+
+    @dbus.service.method(interface, in_signature='u', out_signature='b')
+    def HasInhibition(self, policies):
+        return bool(policies & CHANGE_SCREEN_SETTINGS) and self.inhibited
+
+    @dbus.service.signal(interface, signature='a(ss)as')
+    def InhibitionsChanged(self, added, removed):
+        pass
+
+    def set_inhibited(self, inhibited):
+        self.inhibited = inhibited
+        if inhibited:
+            self.InhibitionsChanged(dbus.Array([('tazuneko-test', 'a test holds idle off')], signature='(ss)'),
+                                    dbus.Array([], signature='s'))
+        else:
+            self.InhibitionsChanged(dbus.Array([], signature='(ss)'), dbus.Array(['tazuneko-test'], signature='s'))
+
+
 class Control(dbus.service.Object):
     interface = 'org.tazuneko.TestDesktop'
 
-    def __init__(self, bus, screens, manager):
+    def __init__(self, bus, screens, holders):
         super().__init__(bus, '/')
         self.screens = screens
-        self.manager = manager
+        self.holders = holders
 
     @dbus.service.method(interface, in_signature='b')
     def SetLocked(self, locked):
@@ -100,8 +128,8 @@ class Control(dbus.service.Object):
 
     @dbus.service.method(interface, in_signature='b')
     def SetInhibited(self, inhibited):
-        if self.manager is not None:
-            self.manager.set_inhibited(bool(inhibited))
+        for holder in self.holders:
+            holder.set_inhibited(bool(inhibited))
 
 
 def serve(options):
@@ -116,11 +144,14 @@ def serve(options):
         names.append(dbus.service.BusName('org.freedesktop.ScreenSaver', bus))
         screens.append(lock_screen_class('org.freedesktop.ScreenSaver')(bus, '/ScreenSaver',
                                                                         'org.freedesktop.ScreenSaver'))
-    manager = None
+    holders = []
     if '--session-manager' in options:
         names.append(dbus.service.BusName('org.gnome.SessionManager', bus))
-        manager = SessionManager(bus)
-    control = Control(bus, screens, manager)
+        holders.append(SessionManager(bus))
+    if '--power-policy' in options:
+        names.append(dbus.service.BusName('org.kde.Solid.PowerManagement.PolicyAgent', bus))
+        holders.append(PolicyAgent(bus))
+    control = Control(bus, screens, holders)
     print('ready', flush=True)
     GLib.MainLoop().run()
     del names, control
