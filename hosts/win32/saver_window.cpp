@@ -148,9 +148,10 @@ void Win32ScenePort::setTimer(unsigned id, unsigned milliseconds) {
 
 void Win32ScenePort::killTimer(unsigned id) { KillTimer(owner_.hwnd(), timerBase_ + id); }
 
-// The paint is asked for through the scene's top left pixel alone: the
-// frame copies what changed whatever the update region holds, and anything
-// more in that region is what the window lost, which the paint copies too.
+// The paint is asked for through the scene's top left pixel alone, as the
+// frame copies what changed whatever the update region holds: the rest of
+// that region is what the system itself asked to have repainted (pixels the
+// window lost), which the paint copies from the frame as well.
 void Win32ScenePort::invalidate(bool erase) {
   const PixelRect& scene = scene_.layout().rect;
   const RECT pixel{scene.x, scene.y, scene.x + 1, scene.y + 1};
