@@ -397,6 +397,7 @@ else
     cmp -s "$scratch/stopped.rgb" "$scratch/again.rgb" && break
     mv "$scratch/again.rgb" "$scratch/stopped.rgb"
   done
+  convert -size 1024x768 -depth 8 "rgb:$scratch/stopped.rgb" "$screenshots/saver-stopped.png"
   kill -CONT "$saver_pid"
   xdotool key space
   wait_exit 5
