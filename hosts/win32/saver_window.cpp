@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -32,7 +33,8 @@ struct DeleteRegion {
 };
 
 // Where one scene goes: its rectangle of the window's client area, with its
-// own timers and its own pixels, copied into the window's paint in one blit.
+// own timers and its own pixels. Each paint copies into the window only the
+// rectangles of the frame that changed, and what the window lost.
 class Win32ScenePort final : public ScenePort {
  public:
   Win32ScenePort(SaverWindowHost& owner, LiveScene& scene, UINT_PTR serial)
@@ -59,6 +61,8 @@ class Win32ScenePort final : public ScenePort {
   void present(const Bitmap& frame, const std::vector<PixelRect>& changed) override;
 
  private:
+  void copyToWindow(const PixelRect& rect) const;
+
   SaverWindowHost& owner_;
   LiveScene& scene_;
   UINT_PTR timerBase_;
@@ -104,7 +108,10 @@ class SaverWindowHost {
   LRESULT dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
   HWND hwnd() const { return hwnd_; }
-  HDC paintDc() const { return paintDc_; }
+  // The DC a paint copies its frames through, null outside a paint.
+  HDC frameDc() const { return frameDc_; }
+  // What the window system asked this paint to repaint, in client pixels.
+  const std::vector<PixelRect>& repaintRects() const { return repaint_; }
   bool fullScreen() const { return saver_.fullScreen(); }
   void requestEnd() {
     if (!closing_) PostMessageA(hwnd_, WM_CLOSE, 0, 0);
@@ -127,7 +134,8 @@ class SaverWindowHost {
   bool closing_ = false;
   HWND hwnd_ = nullptr;
   PAINTSTRUCT paint_{};
-  HDC paintDc_ = nullptr;
+  HDC frameDc_ = nullptr;
+  std::vector<PixelRect> repaint_;
   // Last, so that its scenes end before the rest goes.
   LiveWindow window_;
 };
@@ -140,15 +148,44 @@ void Win32ScenePort::setTimer(unsigned id, unsigned milliseconds) {
 
 void Win32ScenePort::killTimer(unsigned id) { KillTimer(owner_.hwnd(), timerBase_ + id); }
 
+// The paint is asked for through the scene's top left pixel alone, as the
+// frame copies what changed whatever the update region holds: the rest of
+// that region is what the system itself asked to have repainted (pixels the
+// window lost), which the paint copies from the frame as well.
 void Win32ScenePort::invalidate(bool erase) {
-  const RECT rect = windowsRect(scene_.layout().rect);
-  InvalidateRect(owner_.hwnd(), &rect, erase ? TRUE : FALSE);
+  const PixelRect& scene = scene_.layout().rect;
+  const RECT pixel{scene.x, scene.y, scene.x + 1, scene.y + 1};
+  InvalidateRect(owner_.hwnd(), &pixel, erase ? TRUE : FALSE);
 }
 
-void Win32ScenePort::present(const Bitmap& frame, const std::vector<PixelRect>&) {
-  if (owner_.paintDc() == nullptr) return;
-  const PixelRect& rect = scene_.layout().rect;
-  BitBlt(owner_.paintDc(), rect.x, rect.y, frame.width, frame.height, buffer_.dc(), 0, 0, SRCCOPY);
+bool contains(const PixelRect& outer, const PixelRect& inner) {
+  return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.width >= inner.x + inner.width &&
+         outer.y + outer.height >= inner.y + inner.height;
+}
+
+void Win32ScenePort::present(const Bitmap&, const std::vector<PixelRect>& changed) {
+  if (owner_.frameDc() == nullptr) return;
+  for (const PixelRect& rect : changed) copyToWindow(rect);
+  // The section holds the whole frame: what the window system asked for
+  // comes from it too, unless a changed rectangle has copied it already.
+  const PixelRect& scene = scene_.layout().rect;
+  const RECT sceneRect = windowsRect(scene);
+  for (const PixelRect& asked : owner_.repaintRects()) {
+    const RECT askedRect = windowsRect(asked);
+    RECT lost{};
+    if (!IntersectRect(&lost, &askedRect, &sceneRect)) continue;
+    OffsetRect(&lost, -scene.x, -scene.y);
+    const PixelRect inScene = pixelRect(lost);
+    if (std::none_of(changed.begin(), changed.end(), [&](const PixelRect& rect) { return contains(rect, inScene); })) {
+      copyToWindow(inScene);
+    }
+  }
+}
+
+void Win32ScenePort::copyToWindow(const PixelRect& rect) const {
+  const PixelRect& scene = scene_.layout().rect;
+  BitBlt(owner_.frameDc(), scene.x + rect.x, scene.y + rect.y, rect.width, rect.height, buffer_.dc(), rect.x, rect.y,
+         SRCCOPY);
 }
 
 void Win32SaverLoop::requestEnd() { owner_.requestEnd(); }
@@ -210,6 +247,19 @@ LRESULT SaverWindowHost::dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM
   }
 }
 
+// The rectangles of `region`.
+std::vector<PixelRect> regionRects(HRGN region) {
+  std::vector<PixelRect> rects;
+  const DWORD size = GetRegionData(region, 0, nullptr);
+  if (size == 0) return rects;
+  std::vector<std::byte> data(size);
+  auto* header = reinterpret_cast<RGNDATA*>(data.data());
+  if (GetRegionData(region, size, header) == 0) return rects;
+  const auto* listed = reinterpret_cast<const RECT*>(header->Buffer);
+  for (DWORD index = 0; index < header->rdh.nCount; ++index) rects.push_back(pixelRect(listed[index]));
+  return rects;
+}
+
 void SaverWindowHost::paintScenes() {
   // Only the scenes whose rectangle needs painting paint: each paint is one
   // frame of its scene.
@@ -220,10 +270,17 @@ void SaverWindowHost::paintScenes() {
     const RECT rect = windowsRect(scene->layout().rect);
     if (RectInRegion(update.get(), &rect)) due.push_back(scene.get());
   }
-  paintDc_ = BeginPaint(hwnd_, &paint_);
+  repaint_ = regionRects(update.get());
+  BeginPaint(hwnd_, &paint_);
+  // The paint's own DC is clipped to the update region, which holds little
+  // more than the pixel each scene asked through: the frames go through a
+  // DC of the whole window.
+  frameDc_ = GetDC(hwnd_);
   for (LiveScene* scene : due) scene->deliver(WM_PAINT, 0, 0);
+  ReleaseDC(hwnd_, frameDc_);
+  frameDc_ = nullptr;
+  repaint_.clear();
   EndPaint(hwnd_, &paint_);
-  paintDc_ = nullptr;
 }
 
 void SaverWindowHost::displayChanged() {

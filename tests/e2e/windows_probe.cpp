@@ -3,6 +3,9 @@
 //                                   the screen saver, as the system does
 //   windows_probe.exe message       prints the text of the open message box
 //                                   (UTF-8)
+//   windows_probe.exe cover X Y W H shows a green window over that rectangle
+//                                   of the screen, above the saver and never
+//                                   active, until the program is killed
 // Exits 1 when there is no such window.
 #include <windows.h>
 
@@ -37,6 +40,24 @@ int printMessageText() {
   return 0;
 }
 
+// Green, a colour the scene never draws, so that what is left of the cover
+// on the screen can be told from the scene.
+int showCover(int left, int top, int width, int height) {
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.hbrBackground = CreateSolidBrush(RGB(0, 255, 0));
+  windowClass.lpszClassName = L"TazunekoTestCover";
+  if (RegisterClassW(&windowClass) == 0) return 1;
+  HWND cover = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"Cover",
+                               WS_POPUP, left, top, width, height, nullptr, nullptr, windowClass.hInstance, nullptr);
+  if (cover == nullptr) return 1;
+  ShowWindow(cover, SW_SHOWNOACTIVATE);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,5 +67,8 @@ int main(int argc, char** argv) {
     return PostMessageW(saver, WM_POWERBROADCAST, std::strtoul(argv[2], nullptr, 0), 0) ? 0 : 1;
   }
   if (argc == 2 && std::strcmp(argv[1], "message") == 0) return printMessageText();
+  if (argc == 6 && std::strcmp(argv[1], "cover") == 0) {
+    return showCover(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+  }
   return 2;
 }

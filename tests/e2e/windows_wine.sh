@@ -6,9 +6,11 @@
 # %APPDATA%\Tazuneko\Tazuneko.ini, never to the Windows folder, reading an
 # old file there while the user has none; /s draws the scene and ends on a
 # 5-pixel move but not on a 4-pixel one, on a key, and on a suspend but not
-# on a battery-status change; bad switches end with -1; the frames it
-# composes equal the Linux build's outside the caption texts, and its own
-# frames under an English locale. The resources read back from the file
+# on a battery-status change; bad switches end with -1; the screen shows
+# its frames exactly, copied a changed rectangle at a time, also once a
+# window that covered part of it went away; the frames it composes equal the
+# Linux build's outside the caption texts, and its own frames under an
+# English locale. The resources read back from the file
 # (name, version, manifest, icon sizes, no debug sections), and the ZIP and
 # the per-user installer, installed and uninstalled silently, are checked
 # too. The screenshots stay in the build folder for a look.
@@ -55,8 +57,13 @@ python3 "$TAZUNEKO_SOURCE_DIR/tests/e2e/windows_resources.py" "$scr" "$version" 
   fail "the resources of Tazuneko.scr"
 # The stand-in for the system's power events, which also reads message boxes.
 probe=$win_build/windows_probe.exe
-x86_64-w64-mingw32-g++ -O1 -static -o "$probe" "$TAZUNEKO_SOURCE_DIR/tests/e2e/windows_probe.cpp" ||
+x86_64-w64-mingw32-g++ -O1 -static -o "$probe" "$TAZUNEKO_SOURCE_DIR/tests/e2e/windows_probe.cpp" -lgdi32 ||
   { echo "cannot build the probe" >&2; exit 1; }
+# The wall clock that stands still in the saver's process, for comparing its
+# frames on the screen with a render's.
+fixed_clock=$win_build/windows_fixed_clock.so
+g++ -std=c++20 -O1 -shared -fPIC -o "$fixed_clock" "$TAZUNEKO_SOURCE_DIR/tests/e2e/windows_fixed_clock.cpp" -ldl ||
+  { echo "cannot build the fixed clock" >&2; exit 1; }
 echo "cross build: $((SECONDS - started)) s"
 
 mkdir -p "$screenshots"
@@ -339,6 +346,93 @@ else
   wine "$probe" power 0x0004 || fail "cannot post the suspend"
   wait_exit 5
   expect_equal "saver after the suspend" 0 "$code"
+fi
+# 4b. The screen shows the saver's frames exactly, though each frame copies
+# only what changed, also once a window that covered part of the saver went
+# away. The wall clock of the saver's process stands still (the preloaded
+# fixed clock), so that its frames are those of a render whose simulated
+# clock stands still too: stopped after many frames, the screen must equal
+# one of the frames the render could have reached by then.
+clock=1000001  # a clock whose seed starts the first picture after 52 frames
+printf '[Tazuneko]\r\nDSP=0\r\nRGBR=255\r\nRGBG=0\r\nRGBB=255\r\nCOMM=1\r\n' >"$ini"
+xdotool mousemove 500 400
+started_at=${EPOCHREALTIME/[.,]/}
+LD_PRELOAD=$fixed_clock TAZUNEKO_FIXED_CLOCK=$clock start_scr /s
+window=$(wait_window '^Screen Saver$')
+cover_shows() {
+  import -window root "$screenshots/saver.png" && [ "$(share 312 234 400 300 '#00FF00')" = 1 ]
+}
+cover_gone() {
+  import -window root "$screenshots/saver.png" && [ "$(share 0 0 1024 768 '#00FF00')" = 0 ]
+}
+many_frames() {
+  [ "$(wc -l <"$scratch/frames")" -ge 60 ]
+}
+if [ -z "$window" ]; then
+  fail "no full-screen saver window for the frame check"
+else
+  wait_for_purple_screen
+  # A window of another program over part of the saver, never active, so
+  # that the saver runs on beneath it.
+  wine "$probe" cover 312 234 400 300 &
+  cover_pid=$!
+  stop_at_exit "$cover_pid"
+  wait_until 20 cover_shows || fail "the cover window does not show over the saver"
+  kill "$cover_pid"
+  wait "$cover_pid" 2>/dev/null
+  wait_until 20 cover_gone || fail "the screen still shows the cover once it went"
+  # Many frames on, as DAMAGE counts them, the saver stops.
+  stdbuf -oL "$TAZUNEKO_BUILD_DIR/tests/tazuneko_frame_counter" 60 >"$scratch/frames" &
+  counter_pid=$!
+  stop_at_exit "$counter_pid"
+  wait_until 60 many_frames || fail "the saver showed only $(wc -l <"$scratch/frames") frames in a minute"
+  kill -STOP "$saver_pid"
+  kill "$counter_pid"
+  # A frame's timer comes 90 ms after the paint before it at the earliest.
+  reachable=$(((${EPOCHREALTIME/[.,]/} - started_at) / 85000 + 1))
+  # The screen holds all the saver sent once two screenshots agree.
+  import -window root -depth 8 "rgb:$scratch/stopped.rgb"
+  for _ in $(seq 20); do
+    import -window root -depth 8 "rgb:$scratch/again.rgb"
+    cmp -s "$scratch/stopped.rgb" "$scratch/again.rgb" && break
+    mv "$scratch/again.rgb" "$scratch/stopped.rgb"
+  done
+  convert -size 1024x768 -depth 8 "rgb:$scratch/stopped.rgb" "$screenshots/saver-stopped.png"
+  kill -CONT "$saver_pid"
+  xdotool key space
+  wait_exit 5
+  expect_equal "saver after the frame check" 0 "$code"
+  mkdir -p "$scratch/reachable"
+  start_scr --render "$reachable" --size 1024x768 --clock "$clock" --fps 1000 \
+    --frames "$(windows_path "$scratch/reachable")"
+  wait_exit 60
+  expect_equal "exit code of the render of the reachable frames" 0 "$code"
+  python3 - "$scratch/stopped.rgb" "$scratch/reachable" <<'EOF' || fail "the screen shows none of the saver's frames"
+import pathlib, sys
+
+WIDTH, HEIGHT = 1024, 768
+ROW = WIDTH * 3
+screen = pathlib.Path(sys.argv[1]).read_bytes()
+
+def rgb(bmp):
+    # A 24-bit bottom-up BMP in BGR order, its rows of 3072 bytes unpadded.
+    data = bmp.read_bytes()[54:]
+    pixels = bytearray(b"".join(data[y * ROW:(y + 1) * ROW] for y in reversed(range(HEIGHT))))
+    pixels[0::3], pixels[2::3] = pixels[2::3], pixels[0::3]
+    return bytes(pixels)
+
+closest = None
+for bmp in sorted(pathlib.Path(sys.argv[2]).glob("frame-*.bmp")):
+    frame = rgb(bmp)
+    if frame == screen:
+        print(f"the screen shows {bmp.stem}")
+        sys.exit(0)
+    differing = sum(frame[y * ROW:(y + 1) * ROW] != screen[y * ROW:(y + 1) * ROW] for y in range(HEIGHT))
+    if closest is None or differing < closest[0]:
+        closest = (differing, bmp.stem)
+print(f"the screen equals none of the frames; the closest, {closest[1]}, differs in {closest[0]} rows")
+sys.exit(1)
+EOF
 fi
 echo "saver runs done: $((SECONDS - started)) s"
 
