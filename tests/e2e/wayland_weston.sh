@@ -8,19 +8,11 @@
 # changed, not the whole surface.
 set -u
 . "$(dirname "$0")/lib/live_common.sh"
-command -v weston >/dev/null || skip "weston is not installed"
+. "$(dirname "$0")/lib/weston_common.sh"
 new_window=$(command -v weston-flower) || skip "weston-flower is not installed"
 start_xvfb 640x480
 
-display_name=tazuneko-weston-$$
-weston --backend=x11-backend.so --use-pixman --width=640 --height=480 --socket="$display_name" --idle-time=0 \
-  >"$scratch/weston.log" 2>&1 &
-stop_at_exit $!
-if ! wait_until 20 test -S "$XDG_RUNTIME_DIR/$display_name"; then
-  tail -n 5 "$scratch/weston.log" >&2
-  skip "weston did not start here (the end of its log is above)"
-fi
-wait_for_window 20 --class "^weston" >/dev/null || skip "weston shows no window on the X display"
+start_weston 640 480
 
 start_weston_saver() {
   xdotool mousemove 300 200

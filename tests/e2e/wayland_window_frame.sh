@@ -6,20 +6,12 @@
 # following the new size.
 set -u
 . "$(dirname "$0")/lib/live_common.sh"
-command -v weston >/dev/null || skip "weston is not installed"
+. "$(dirname "$0")/lib/weston_common.sh"
 command -v python3 >/dev/null || skip "python3 is not installed"
 compgen -G "/usr/lib/*/libdecor/plugins-1/*.so" >/dev/null || skip "no libdecor plugin is installed"
 start_xvfb 1280x960
 
-display_name=tazuneko-weston-$$
-weston --backend=x11-backend.so --use-pixman --width=1280 --height=900 --socket="$display_name" --idle-time=0 \
-  >"$scratch/weston.log" 2>&1 &
-stop_at_exit $!
-if ! wait_until 20 test -S "$XDG_RUNTIME_DIR/$display_name"; then
-  tail -n 5 "$scratch/weston.log" >&2
-  skip "weston did not start here (the end of its log is above)"
-fi
-wait_for_window 20 --class "^weston" >/dev/null || skip "weston shows no window on the X display"
+start_weston 1280 900
 # Weston starts with a fade from black through white to its desktop, its
 # grey pattern. It counts the X pointer's moves from where the pointer
 # entered its window, which the X screen, taller than weston's window, lets
