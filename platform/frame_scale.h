@@ -30,6 +30,12 @@ struct PixelRect {
   bool operator==(const PixelRect&) const = default;
 };
 
+// Every pixel of `inner` lies in `outer`.
+inline bool containsRect(const PixelRect& outer, const PixelRect& inner) {
+  return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.width >= inner.x + inner.width &&
+         outer.y + outer.height >= inner.y + inner.height;
+}
+
 // What is known about one monitor's density. Millimetres of 0 (or a dots-per-
 // inch of 0) mean that source says nothing.
 struct MonitorDensity {

@@ -181,10 +181,8 @@ void LiveScene::endPaint(Surface* paintSurface) {
                              std::min(rect.right * scale, buffer.bitmap->width) - rect.left * scale,
                              std::min(rect.bottom * scale, buffer.bitmap->height) - rect.top * scale};
         if (area.width <= 0 || area.height <= 0) continue;
-        const bool named = std::any_of(changed_.begin(), changed_.begin() + compared, [&](const PixelRect& other) {
-          return other.x <= area.x && other.y <= area.y && other.x + other.width >= area.x + area.width &&
-                 other.y + other.height >= area.y + area.height;
-        });
+        const bool named = std::any_of(changed_.begin(), changed_.begin() + compared,
+                                       [&](const PixelRect& other) { return containsRect(other, area); });
         if (!named) changed_.push_back(area);
       }
     }

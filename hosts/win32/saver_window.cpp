@@ -158,11 +158,6 @@ void Win32ScenePort::invalidate(bool erase) {
   InvalidateRect(owner_.hwnd(), &pixel, erase ? TRUE : FALSE);
 }
 
-bool contains(const PixelRect& outer, const PixelRect& inner) {
-  return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.width >= inner.x + inner.width &&
-         outer.y + outer.height >= inner.y + inner.height;
-}
-
 void Win32ScenePort::present(const Bitmap&, const std::vector<PixelRect>& changed) {
   if (owner_.frameDc() == nullptr) return;
   for (const PixelRect& rect : changed) copyToWindow(rect);
@@ -176,7 +171,8 @@ void Win32ScenePort::present(const Bitmap&, const std::vector<PixelRect>& change
     if (!IntersectRect(&lost, &askedRect, &sceneRect)) continue;
     OffsetRect(&lost, -scene.x, -scene.y);
     const PixelRect inScene = pixelRect(lost);
-    if (std::none_of(changed.begin(), changed.end(), [&](const PixelRect& rect) { return contains(rect, inScene); })) {
+    if (std::none_of(changed.begin(), changed.end(),
+                     [&](const PixelRect& rect) { return containsRect(rect, inScene); })) {
       copyToWindow(inScene);
     }
   }

@@ -19,13 +19,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include <wayland-client.h>
 
 #include "virtual-keyboard-protocol.h"
+#include "virtual_input_globals.h"
 
 namespace {
 
@@ -52,25 +52,6 @@ constexpr KeyName kKeys[] = {
 constexpr std::uint32_t kKeymapFormatXkbV1 = 1;
 constexpr std::uint32_t kReleased = 0;
 constexpr std::uint32_t kPressed = 1;
-
-struct Globals {
-  wl_seat* seat = nullptr;
-  zwp_virtual_keyboard_manager_v1* manager = nullptr;
-};
-
-void addGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
-  auto* globals = static_cast<Globals*>(data);
-  if (std::strcmp(interface, wl_seat_interface.name) == 0 && globals->seat == nullptr) {
-    globals->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-  } else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
-    globals->manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
-        wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
-  }
-}
-
-void removeGlobal(void*, wl_registry*, std::uint32_t) {}
-
-const wl_registry_listener kRegistryListener = {.global = addGlobal, .global_remove = removeGlobal};
 
 std::uint32_t milliseconds() {
   using namespace std::chrono;
@@ -121,16 +102,13 @@ int main() {
     std::fputs("wayland_keyboard: no Wayland compositor\n", stderr);
     return 1;
   }
-  Globals globals;
-  wl_registry* registry = wl_display_get_registry(display);
-  wl_registry_add_listener(registry, &kRegistryListener, &globals);
-  wl_display_roundtrip(display);
-  if (globals.seat == nullptr || globals.manager == nullptr) {
+  VirtualInputGlobals globals;
+  if (!bindVirtualInputGlobals(display, zwp_virtual_keyboard_manager_v1_interface, globals)) {
     std::fputs("wayland_keyboard: the compositor offers no virtual keyboard\n", stderr);
     return 1;
   }
-  zwp_virtual_keyboard_v1* keyboard =
-      zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(globals.manager, globals.seat);
+  zwp_virtual_keyboard_v1* keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(
+      static_cast<zwp_virtual_keyboard_manager_v1*>(globals.manager), globals.seat);
   if (!sendKeymap(keyboard) || wl_display_roundtrip(display) < 0) {
     std::fputs("wayland_keyboard: the keymap did not reach the compositor\n", stderr);
     return 1;
