@@ -7,7 +7,6 @@
 #include <QPixmap>
 
 #include <algorithm>
-#include <memory>
 
 #include "config/configure_dialog.h"
 #include "config/named_colours.h"
@@ -52,10 +51,11 @@ int runConfigurationDialog(unsigned long ownerWindowId) {
   static int argumentCount = 1;
   static char programName[] = "tazuneko";
   static char* arguments[] = {programName, nullptr};
-  std::unique_ptr<QApplication> application;
-  if (QApplication::instance() == nullptr) {
-    application = std::make_unique<QApplication>(argumentCount, arguments);
-  }
+  // The application made here is never destroyed: the program ends right
+  // after the dialog, whose settings are written by then. Destroying it can
+  // hang for good on Wayland, where the window system's event thread may wait
+  // for a read the main thread prepared and will never do.
+  if (QApplication::instance() == nullptr) new QApplication(argumentCount, arguments);
   warnWhenNoJapaneseFont();
   installDialogLanguage(dialogLanguageFromEnvironment());
   RegisterDialogClasses(programResources());
