@@ -5,8 +5,11 @@
 # settings, the median of RUNS runs each, their ratio (target at most 6),
 # and the recording's size in bytes. With RECORDING_CHECK naming the
 # recording_check program, every frame of the recording as a viewer shows
-# it is then compared with the frame the saver renders.
+# it is then compared with the frame the saver renders; with RECORDING_CODES
+# naming the recording_codes program, where the recording's bytes go is
+# printed too.
 #   TAZUNEKO=build/tazuneko [RECORDING_CHECK=build/bench/recording_check] \
+#     [RECORDING_CODES=build/bench/recording_codes] \
 #     bash bench/recording.sh [SECONDS] [WIDTHxHEIGHT] [RUNS]
 set -u
 : "${TAZUNEKO:?path of the tazuneko binary}"
@@ -58,4 +61,7 @@ if [[ -n ${RECORDING_CHECK:-} ]]; then
   width=${size%x*}
   height=${size#*x}
   "$RECORDING_CHECK" "$gif" "$width" "$height" "$clock" | tail -5
+fi
+if [[ -n ${RECORDING_CODES:-} ]]; then
+  "$RECORDING_CODES" "$gif"
 fi

@@ -153,9 +153,11 @@ std::vector<GifByteType> paletteOf(const ColourTable& table, const std::vector<s
 // more than the palette's size up to 12 bits, in sub-blocks of at most 255
 // bytes. Once the table is full it stays as it is for the rest of the image
 // (no clear code): the strings learnt from the top of a frame serve its
-// rest better than a table started afresh. Long runs of one index (the
-// background) are taken a whole table string at a time rather than pixel by
-// pixel.
+// rest better than a table started afresh, there or at any other row. Each
+// code is the longest string the table holds: after a shorter one the
+// decoder defines a string the table already has, a code spent for nothing.
+// Long runs of one index (the background) are taken a whole table string at
+// a time rather than pixel by pixel.
 class LzwEncoder {
  public:
   // The sub-blocks, each after its length byte, without the terminator, of
@@ -345,7 +347,9 @@ class GifWriter {
   // inside it that stay the same transparent makes the saver's frames
   // larger, not smaller: the moving tiles fill most of the rectangle's
   // edges, and a third index among their pixels breaks the runs the
-  // compression lives on.)
+  // compression lives on. Sending as transparent only the unchanged pixels
+  // of long unchanged stretches is larger too, and so is choosing it only
+  // where it continues a table string, as then no string holds it.)
   bool addFrame(const Bitmap& frame, const std::vector<Rect>& changed) {
     const Rect box = first_ ? Rect{0, 0, frame.width, frame.height} : changedBox(frame, changed);
     first_ = false;
