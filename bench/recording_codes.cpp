@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
       cost.dataBytes = static_cast<long>(data.size()) + blocks + 2;
       const GifImageDesc& place = gif->Image;
       if (!countCodes(data, minimumCodeSize, place.Width, place.Height, band, cost)) {
-        std::fprintf(stderr, "recording_codes: image %ld of %s does not decode to its %dx%d pixels\n", images,
-                     argv[1], place.Width, place.Height);
+        std::fprintf(stderr, "recording_codes: image %ld of %s does not decode to its %dx%d pixels\n", images, argv[1],
+                     place.Width, place.Height);
         return 1;
       }
       total.dataBytes += cost.dataBytes;
