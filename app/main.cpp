@@ -1,4 +1,5 @@
 // Picks the host from the command line and runs it.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <string_view>
@@ -16,13 +18,13 @@
 
 #include "app/command_line.h"
 #include "app/display_choice.h"
+#include "app/dialog_module.h"
 #include "app/display_choice_probe.h"
 #include "hosts/end_signals/end_signals.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/recording.h"
 #include "hosts/idle_watch/idle_watch.h"
 #include "hosts/idle_watch/saver_arguments.h"
-#include "hosts/qt_dialog/configuration_dialog.h"
 #include "hosts/wayland/wayland_host.h"
 #include "hosts/x11/live_host.h"
 #include "hosts/x11/x11_display.h"
@@ -73,11 +75,36 @@ int runOffscreen(int argc, char** argv, const Invocation& invocation) {
   return runHeadless(screen, render.frames, render.tracePath, render.framesFolder, render.every, ScreenSaverProc);
 }
 
+// Loads the settings dialog's module from its one place beside this
+// program's own file and runs the dialog; 1 after saying why it cannot.
+// The module stays loaded until the program ends, as Qt keeps objects of it
+// to the last.
+int runDialogModule(unsigned long ownerWindowId) {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) {
+    std::fprintf(stderr, "tazuneko: cannot find the program's own file: %s\n", error.message().c_str());
+    return 1;
+  }
+  const std::string path = dialogModulePath(program.string());
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    std::fprintf(stderr, "tazuneko: cannot load the settings dialog: %s\n", dlerror());
+    return 1;
+  }
+  auto* entry = reinterpret_cast<DialogModuleEntry*>(dlsym(module, kDialogModuleEntry));
+  if (entry == nullptr) {
+    std::fprintf(stderr, "tazuneko: %s is not the settings dialog of this program\n", path.c_str());
+    return 1;
+  }
+  return entry(ownerWindowId);
+}
+
 // The dialog on Qt's Wayland platform: fixed in size, and with no owner, as
 // Wayland has no windows of other programs to name.
 int runWaylandConfiguration() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "wayland");
-  return runConfigurationDialog(0);
+  return runDialogModule(0);
 }
 
 // The dialog on Qt's X11 platform, which aborts without a display: the
@@ -99,7 +126,7 @@ int runX11Configuration(const Invocation& invocation) {
     return 1;
   }
   if (haveDisplay && invocation.ownerFromActive) owner = activeWindow(display);
-  return runConfigurationDialog(owner);
+  return runDialogModule(owner);
 }
 
 LiveTarget liveTarget(const Invocation& invocation) {

@@ -369,4 +369,18 @@ for mode in "${unsaved[@]}"; do
   expect_equal "$what: the file's mode" "$mode" "$(stat -c %a "$file")"
 done
 
+# The dialog is a module found in one place beside the program: a copy of
+# the program without it says so and fails, though the working folder and
+# the library path both offer one.
+lonely=$scratch/lonely
+mkdir -p "$lonely/bin" "$lonely/offered"
+cp "$TAZUNEKO" "$lonely/bin/tazuneko"
+cp "$(dirname "$(readlink -f "$TAZUNEKO")")/tazuneko-dialog.so" "$lonely/offered/"
+status=0
+(cd "$lonely/offered" && LD_LIBRARY_PATH=$lonely/offered XDG_CONFIG_HOME=$lonely/config \
+  "$lonely/bin/tazuneko" /c) >"$scratch/lonely.log" 2>&1 || status=$?
+expect_equal "exit code without the dialog's module" 1 "$status"
+grep -q "^tazuneko: cannot load the settings dialog: $lonely/bin/tazuneko-dialog.so: " "$scratch/lonely.log" ||
+  fail "no word of the missing module: $(cat "$scratch/lonely.log")"
+
 finish "dialog: all checks passed"

@@ -54,7 +54,7 @@ if grep -q '^E: ' "$work/lintian.log"; then
 fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6gui6 libqt6core6 fonts-ipafont-gothic libwayland-client0 qt6-wayland libdecor-0-0; do
+for needed in libqt6gui6 libqt6core6 libqt6widgets6 fonts-ipafont-gothic libwayland-client0 qt6-wayland libdecor-0-0; do
   [[ $depends == *"$needed"* ]] || fail "Depends does not name $needed: $depends"
 done
 
@@ -136,6 +136,19 @@ done
 [[ $(env -i PATH=/usr/bin:/bin tazuneko --version) == "tazuneko $(dpkg-deb -f "$deb" Version)" ]] ||
   fail "the installed tazuneko is not the packaged version"
 [[ -z $(ls -A "$home") ]] || fail "the installed program left files in its home: $(ls -A "$home")"
+
+# The installed program finds the settings dialog's module in its one place
+# and loads it only for the dialog (here on Qt's off-screen platform, which
+# needs no display).
+module=/usr/lib/tazuneko/tazuneko-dialog.so
+mkdir -p "$work/dialog-home"
+env -i PATH=/usr/bin:/bin HOME="$work/dialog-home" QT_QPA_PLATFORM=offscreen tazuneko /c --wayland \
+  >"$work/dialog.log" 2>&1 &
+dialog_pid=$!
+module_loaded() { grep -q " $module\$" "/proc/$dialog_pid/maps"; }
+wait_until 30 module_loaded || fail "the installed dialog did not load $module: $(cat "$work/dialog.log")"
+kill "$dialog_pid" 2>/dev/null || true
+wait "$dialog_pid" 2>/dev/null || true
 
 # Removing the package removes every file of it.
 dpkg -r tazuneko >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -r"; }

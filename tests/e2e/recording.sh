@@ -166,10 +166,11 @@ for case in "${picture_runs[@]}"; do
   [[ -z $partial ]] || fail "$what left partial files behind: $partial"
 done
 
-# Memory that runs out, here under a limit of 400 MB for a scene of the
-# largest size: exit 1 with "out of memory", and no temporary file is left.
+# Memory that runs out, here under a limit of 300 MB for a scene of the
+# largest size, whose frame alone takes 256 MiB: exit 1 with "out of
+# memory", and no temporary file is left.
 status=0
-(ulimit -v 400000; exec "$binary" --record "$work/huge.gif" --seconds 1 --size 8192x8192) 2>"$work/stderr" || status=$?
+(ulimit -v 300000; exec "$binary" --record "$work/huge.gif" --seconds 1 --size 8192x8192) 2>"$work/stderr" || status=$?
 [[ $status == 1 ]] || fail "a recording without enough memory exited $status, not 1"
 grep -qx "tazuneko: out of memory" "$work/stderr" || fail "no \"out of memory\": $(tr '\r' '\n' <"$work/stderr" | tail -2)"
 [[ -z $(compgen -G "$work/huge.gif*") ]] || fail "a recording without enough memory left $(compgen -G "$work/huge.gif*")"
