@@ -17,6 +17,8 @@ inline constexpr const char* kDialogModuleEntry = "tazunekoRunConfigurationDialo
 // Where the module of the program at `programPath` (its real path, links
 // resolved) lies: one place, fixed by where the program itself is. An
 // installed hack in PREFIX/libexec/xscreensaver finds it in
-// PREFIX/lib/tazuneko; any other program, as in a build folder, beside
-// itself. Nothing of the environment or the working folder takes part.
-std::string dialogModulePath(std::string_view programPath);
+// PREFIX/`installedFolder` (lib/tazuneko, or lib/TRIPLET/tazuneko where
+// libraries go by architecture); any other program, as in a build folder,
+// beside itself. Nothing of the environment or the working folder takes
+// part.
+std::string dialogModulePath(std::string_view programPath, std::string_view installedFolder);

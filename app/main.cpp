@@ -86,7 +86,7 @@ int runDialogModule(unsigned long ownerWindowId) {
     std::fprintf(stderr, "tazuneko: cannot find the program's own file: %s\n", error.message().c_str());
     return 1;
   }
-  const std::string path = dialogModulePath(program.string());
+  const std::string path = dialogModulePath(program.string(), TAZUNEKO_MODULE_FOLDER);
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     std::fprintf(stderr, "tazuneko: cannot load the settings dialog: %s\n", dlerror());

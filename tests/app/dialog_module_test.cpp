@@ -11,9 +11,11 @@ struct ModuleCase {
 };
 
 const ModuleCase kCases[] = {
-    {"the packaged hack", "/usr/libexec/xscreensaver/tazuneko", "/usr/lib/tazuneko/tazuneko-dialog.so"},
-    {"a hack under another prefix", "/opt/t/libexec/xscreensaver/tazuneko", "/opt/t/lib/tazuneko/tazuneko-dialog.so"},
-    {"a hack at the root", "/libexec/xscreensaver/tazuneko", "/lib/tazuneko/tazuneko-dialog.so"},
+    {"the packaged hack", "/usr/libexec/xscreensaver/tazuneko",
+     "/usr/lib/x86_64-linux-gnu/tazuneko/tazuneko-dialog.so"},
+    {"a hack under another prefix", "/opt/t/libexec/xscreensaver/tazuneko",
+     "/opt/t/lib/x86_64-linux-gnu/tazuneko/tazuneko-dialog.so"},
+    {"a hack at the root", "/libexec/xscreensaver/tazuneko", "/lib/x86_64-linux-gnu/tazuneko/tazuneko-dialog.so"},
     {"a build folder", "/home/u/src/build/tazuneko", "/home/u/src/build/tazuneko-dialog.so"},
     {"a folder that only ends like the hacks'", "/home/u/mylibexec/xscreensaver/tazuneko",
      "/home/u/mylibexec/xscreensaver/tazuneko-dialog.so"},
@@ -23,7 +25,7 @@ const ModuleCase kCases[] = {
 
 TEST(DialogModuleTest, FindsTheModuleInOnePlaceFixedByTheProgram) {
   for (const ModuleCase& entry : kCases) {
-    EXPECT_EQ(dialogModulePath(entry.program), entry.expected) << entry.what;
+    EXPECT_EQ(dialogModulePath(entry.program, "lib/x86_64-linux-gnu/tazuneko"), entry.expected) << entry.what;
   }
 }
 

@@ -140,7 +140,8 @@ done
 # The installed program finds the settings dialog's module in its one place
 # and loads it only for the dialog (here on Qt's off-screen platform, which
 # needs no display).
-module=/usr/lib/tazuneko/tazuneko-dialog.so
+module=$(grep -x '/usr/lib/[^/]*/tazuneko/tazuneko-dialog\.so' "$work/list" || true)
+[[ -n $module ]] || fail "the settings dialog's module is not in /usr/lib/TRIPLET/tazuneko: $(grep dialog "$work/list")"
 mkdir -p "$work/dialog-home"
 env -i PATH=/usr/bin:/bin HOME="$work/dialog-home" QT_QPA_PLATFORM=offscreen tazuneko /c --wayland \
   >"$work/dialog.log" 2>&1 &
