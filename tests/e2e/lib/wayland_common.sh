@@ -3,7 +3,8 @@
 # as. sway refuses to run as root: as root the compositor and its clients
 # run as a user made for this run alone, removed at exit. Needs common.sh,
 # a scratch folder, XDG_RUNTIME_DIR and XDG_CONFIG_HOME inside it, and
-# $TAZUNEKO; the program is copied to $scratch/tazuneko. Exits 77 where sway
+# $TAZUNEKO; the program is copied to $scratch/tazuneko, with the settings
+# dialog's module beside it as in the build folder. Exits 77 where sway
 # cannot run.
 for tool in sway swaymsg grim wtype swayidle swaylock; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
@@ -29,6 +30,7 @@ arm_cleanup
 home="$scratch/home"
 mkdir -p "$home" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
 cp "$TAZUNEKO" "$scratch/tazuneko"
+cp "$(dirname "$(readlink -f "$TAZUNEKO")")/tazuneko-dialog.so" "$scratch/"
 unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
 
 # user_command: sets user_command to the words that run a command as the
