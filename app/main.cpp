@@ -154,10 +154,11 @@ DisplayChoice displayFor(const Invocation& invocation) {
   environment.x11Named = !qEnvironmentVariableIsEmpty("DISPLAY");
   const DisplayChoice choice = chooseDisplay(invocation, environment);
   if (choice == DisplayChoice::None) {
-    std::fputs(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-                   ? "tazuneko: no display: neither WAYLAND_DISPLAY nor DISPLAY is set\n"
-                   : "tazuneko: no display: WAYLAND_DISPLAY names no running Wayland compositor and DISPLAY is not set\n",
-               stderr);
+    std::fputs(
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+            ? "tazuneko: no display: neither WAYLAND_DISPLAY nor DISPLAY is set\n"
+            : "tazuneko: no display: WAYLAND_DISPLAY names no running Wayland compositor and DISPLAY is not set\n",
+        stderr);
   }
   return choice;
 }

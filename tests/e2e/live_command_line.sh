@@ -90,7 +90,7 @@ nobody=$(unserved_display) || { fail "no display number is free"; finish; }
 for arguments in "/s" "/p 12345" "--root" "--window-id 12345" "--window" "/c"; do
   # shellcheck disable=SC2086
   DISPLAY= expect_exit 1 $arguments
-  grep -q "DISPLAY is not set" "$scratch/err" || fail "tazuneko $arguments without DISPLAY: $(cat "$scratch/err")"
+  grep -qE "DISPLAY is not set|nor DISPLAY is set" "$scratch/err" || fail "tazuneko $arguments without DISPLAY: $(cat "$scratch/err")"
   # shellcheck disable=SC2086
   DISPLAY=$nobody expect_exit 1 $arguments
   grep -q "cannot open the X display $nobody" "$scratch/err" || fail "tazuneko $arguments on $nobody: $(cat "$scratch/err")"
