@@ -843,6 +843,31 @@ void paintStrokes(Surface* surface, int x, int y, const StrokePainter& paint) {
   if (target.kept != nullptr) framePixelsChanged(*target.kept, boundsOf(target));
 }
 
+void paintInk(Surface* surface, int x, int y, const InkMask& ink, Pixel colour) {
+  if (surface == nullptr || surface->selected == nullptr || surface->selected->pixels == nullptr) return;
+  Bitmap& target = *surface->selected;
+  const Rect place{x + ink.left, y + ink.top, x + ink.left + ink.width, y + ink.top + ink.height};
+  Strokes strokes;
+  strokes.box = intersection(place, boundsOf(target));
+  if (isEmpty(strokes.box)) return;
+  const int boxWidth = strokes.box.right - strokes.box.left;
+  strokes.values.resize(static_cast<std::size_t>(boxWidth) * (strokes.box.bottom - strokes.box.top));
+  strokes.painted.resize(strokes.values.size());
+  for (int row = strokes.box.top; row < strokes.box.bottom; ++row) {
+    const std::uint8_t* covered =
+        ink.covered.data() + static_cast<std::size_t>(row - place.top) * ink.width + (strokes.box.left - place.left);
+    const std::size_t at = static_cast<std::size_t>(row - strokes.box.top) * boxWidth;
+    for (int column = 0; column < boxWidth; ++column) {
+      strokes.painted[at + column] = covered[column];
+      strokes.values[at + column] = covered[column] != 0 ? colour : 0;
+    }
+  }
+  DrawCall call;
+  call.kind = DrawKind::Strokes;
+  call.box = strokes.box;
+  draw(target, call, &strokes);
+}
+
 std::vector<Rect> takeChangedRects(Bitmap& bitmap) {
   std::vector<Rect> changed;
   changed.swap(bitmap.changed);
