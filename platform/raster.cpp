@@ -434,6 +434,9 @@ void settleReadersOf(const Bitmap& bitmap) {
   }
 }
 
+// The height of the bands of rows settle sorts a paint's calls into.
+constexpr int kBandRows = 32;
+
 void settle(KeptFrame& frame) {
   if (!frame.unsettled() || frame.unseen) return;
   unsettledFrames.erase(std::find(unsettledFrames.begin(), unsettledFrames.end(), &frame));
@@ -446,9 +449,37 @@ void settle(KeptFrame& frame) {
   } else {
     damage.push_back(boundsOf(*frame.image));
   }
+  // Each band of rows lists the calls that reach into it, in order, so
+  // that a damaged rectangle is checked only against the calls of the bands
+  // it spans rather than against every call of the paint.
+  static std::vector<std::vector<std::uint32_t>> bands;
+  static std::vector<std::uint32_t> spanned;
+  const std::vector<DrawCall>& calls = frame.drawing.calls;
+  bands.resize(static_cast<std::size_t>(frame.height / kBandRows + 1));
+  for (auto& band : bands) band.clear();
+  for (std::size_t at = 0; at < calls.size(); ++at) {
+    const Rect& box = calls[at].box;
+    if (isEmpty(box)) continue;
+    for (int band = box.top / kBandRows; band <= (box.bottom - 1) / kBandRows; ++band) {
+      bands[static_cast<std::size_t>(band)].push_back(static_cast<std::uint32_t>(at));
+    }
+  }
   for (const Rect& rect : damage) {
-    for (const DrawCall& call : frame.drawing.calls) {
-      if (overlaps(call.box, rect)) drawCall(*frame.image, call, &frame.drawing, nullptr, rect);
+    const int firstBand = rect.top / kBandRows;
+    const int lastBand = (rect.bottom - 1) / kBandRows;
+    const std::vector<std::uint32_t>* candidates = &bands[static_cast<std::size_t>(firstBand)];
+    if (lastBand != firstBand) {
+      spanned.clear();
+      for (int band = firstBand; band <= lastBand; ++band) {
+        const auto& listed = bands[static_cast<std::size_t>(band)];
+        spanned.insert(spanned.end(), listed.begin(), listed.end());
+      }
+      std::sort(spanned.begin(), spanned.end());
+      spanned.erase(std::unique(spanned.begin(), spanned.end()), spanned.end());
+      candidates = &spanned;
+    }
+    for (const std::uint32_t at : *candidates) {
+      if (overlaps(calls[at].box, rect)) drawCall(*frame.image, calls[at], &frame.drawing, nullptr, rect);
     }
     noteChanged(*frame.image, rect);
     framePixelsChanged(frame, rect);
@@ -927,19 +958,20 @@ void mergeRects(std::vector<Rect>& rects) {
   while (merged) {
     merged = false;
     std::sort(rects.begin(), rects.end(), [](const Rect& a, const Rect& b) { return a.left < b.left; });
-    std::vector<bool> gone(rects.size());
+    static std::vector<std::uint8_t> gone;
+    gone.assign(rects.size(), 0);
     for (std::size_t i = 0; i < rects.size(); ++i) {
-      if (gone[i]) continue;
+      if (gone[i] != 0) continue;
       for (std::size_t j = i + 1; j < rects.size() && rects[j].left <= rects[i].right; ++j) {
-        if (gone[j] || !worthMerging(rects[i], rects[j])) continue;
+        if (gone[j] != 0 || !worthMerging(rects[i], rects[j])) continue;
         rects[i] = boundingBox(rects[i], rects[j]);
-        gone[j] = true;
+        gone[j] = 1;
         merged = true;
       }
     }
     std::size_t kept = 0;
     for (std::size_t at = 0; at < rects.size(); ++at) {
-      if (!gone[at]) rects[kept++] = rects[at];
+      if (gone[at] == 0) rects[kept++] = rects[at];
     }
     rects.resize(kept);
   }
@@ -947,8 +979,8 @@ void mergeRects(std::vector<Rect>& rects) {
   // that no pixel is sent twice.
   std::stable_sort(rects.begin(), rects.end(), [](const Rect& a, const Rect& b) { return areaOf(a) > areaOf(b); });
   std::vector<Rect> apart;
-  std::vector<Rect> pieces;
-  std::vector<Rect> rest;
+  static std::vector<Rect> pieces;
+  static std::vector<Rect> rest;
   for (const Rect& rect : rects) {
     pieces.assign(1, rect);
     for (const Rect& placed : apart) {
