@@ -392,6 +392,9 @@ struct KeptFrame {
   };
   static constexpr std::size_t kMostCopies = 4;
   std::vector<CopyRecord> copies;
+  // What changed on the frame's pixels since takeKeptFrameChanges last
+  // emptied it.
+  std::vector<Rect> changes;
 
   bool notes() const { return image != nullptr && !direct; }
   Pixel* framePixels() const { return shared != nullptr ? shared->pixels : pixels.get(); }
@@ -402,22 +405,25 @@ namespace {
 
 // Pixels of a kept frame changed: a copy of it must take them, and so must
 // the host of the bitmap it shares its pixels with.
+// Adds `rect` to a list of changes that nobody may take for a long while,
+// which stays short all the same.
+void addChange(std::vector<Rect>& changes, const Rect& rect) {
+  changes.push_back(rect);
+  if (changes.size() <= kChangedLimit) return;
+  mergeRects(changes);
+  if (changes.size() <= kChangedLimit / 2) return;
+  Rect all = changes.front();
+  for (const Rect& each : changes) all = boundingBox(all, each);
+  changes.assign(1, all);
+}
+
 void noteSinceCopies(KeptFrame& frame, const Rect& rect) {
-  for (KeptFrame::CopyRecord& record : frame.copies) {
-    std::vector<Rect>& since = record.since;
-    since.push_back(rect);
-    // A copy not taken for a long while keeps a short list all the same.
-    if (since.size() <= kChangedLimit) continue;
-    mergeRects(since);
-    if (since.size() <= kChangedLimit / 2) continue;
-    Rect all = since.front();
-    for (const Rect& each : since) all = boundingBox(all, each);
-    since.assign(1, all);
-  }
+  for (KeptFrame::CopyRecord& record : frame.copies) addChange(record.since, rect);
 }
 
 void framePixelsChanged(KeptFrame& frame, const Rect& rect) {
   noteSinceCopies(frame, rect);
+  addChange(frame.changes, rect);
   if (frame.shared != nullptr) noteChanged(*frame.shared, rect);
 }
 
@@ -810,7 +816,10 @@ void bitBlt(Surface* destination, int x, int y, int width, int height, const Sur
       if (isEmpty(area)) continue;
       drawCall(to, call, nullptr, nullptr, area);
       noteChanged(to, area);
-      if (frame != nullptr) noteSinceCopies(*frame, area);
+      if (frame != nullptr) {
+        noteSinceCopies(*frame, area);
+        addChange(frame->changes, area);
+      }
     }
   }
   // Copies that named `to` before this one show none of what it holds now.
@@ -904,6 +913,14 @@ std::vector<Rect> takeChangedRects(Bitmap& bitmap) {
   changed.swap(bitmap.changed);
   mergeRects(changed);
   return changed;
+}
+
+bool takeKeptFrameChanges(const Surface& surface, std::vector<Rect>& changes) {
+  changes.clear();
+  if (surface.keptFrame == nullptr) return false;
+  changes.swap(surface.keptFrame->changes);
+  mergeRects(changes);
+  return true;
 }
 
 void markBitmapWritten(Bitmap& bitmap, const Rect& rect) {

@@ -152,6 +152,11 @@ void paintInk(Surface* surface, int x, int y, const InkMask& ink, Pixel colour);
 // The rectangles of `bitmap` that raster calls have written since the last
 // call, none overlapping another; the list starts again empty.
 std::vector<Rect> takeChangedRects(Bitmap& bitmap);
+// The rectangles of the frame kept with `surface` whose pixels its paints
+// changed since the last call, none overlapping another: every pixel where
+// the frame differs from what it showed then. False, with no rectangles,
+// when the surface keeps no frame.
+bool takeKeptFrameChanges(const Surface& surface, std::vector<Rect>& changes);
 // Says that the owner wrote `rect` of the bitmap's pixels itself, so that
 // the raster calls do not take them for what they wrote last.
 void markBitmapWritten(Bitmap& bitmap, const Rect& rect);
