@@ -134,12 +134,27 @@ void enlargeRects(const Bitmap& frame, const std::vector<Rect>& changed, int sca
     const int right = std::min({rect.right, frame.width, destinationWidth / scale});
     const int bottom = std::min({rect.bottom, frame.height, destinationHeight / scale});
     if (left >= right || top >= bottom) continue;
-    const std::size_t first = static_cast<std::size_t>(top) * frame.width + left;
-    enlargeCells(frame.pixels + first, static_cast<std::size_t>(frame.width), right - left, bottom - top, scale,
-                 destination + static_cast<std::size_t>(top) * scale * destinationStride +
-                     static_cast<std::size_t>(left) * scale,
-                 destinationStride);
-    written.push_back({left * scale, top * scale, (right - left) * scale, (bottom - top) * scale});
+    // A rectangle that changed holds pixels that did not (a tile's margins,
+    // the background between its old and new place). The destination holds
+    // each earlier pixel as a block of one colour, so its block's top-left
+    // pixel tells whether a pixel changed: each row is written from its
+    // first changed pixel to its last, and only the box of those is named.
+    Rect box{right, bottom, left, top};
+    for (int y = top; y < bottom; ++y) {
+      const Pixel* source = frame.pixels + static_cast<std::size_t>(y) * frame.width;
+      Pixel* row = destination + static_cast<std::size_t>(y) * scale * destinationStride;
+      int first = left;
+      while (first < right && row[static_cast<std::size_t>(first) * scale] == source[first]) ++first;
+      if (first == right) continue;
+      int last = right - 1;
+      while (row[static_cast<std::size_t>(last) * scale] == source[last]) --last;
+      enlargeCells(source + first, static_cast<std::size_t>(frame.width), last + 1 - first, 1, scale,
+                   row + static_cast<std::size_t>(first) * scale, destinationStride);
+      box = {std::min(box.left, first), std::min(box.top, y), std::max(box.right, last + 1), y + 1};
+    }
+    if (box.left >= box.right) continue;
+    written.push_back(
+        {box.left * scale, box.top * scale, (box.right - box.left) * scale, (box.bottom - box.top) * scale});
   }
 }
 

@@ -79,7 +79,8 @@ void enlargeFrame(const Bitmap& frame, int scale, Pixel margin, Pixel* destinati
 // Brings a destination that holds an earlier frame enlarged (as
 // enlargeFrame wrote it) up to `frame` enlarged, where `changed` (in the
 // frame's pixels) holds every pixel that differs: only those rectangles are
-// enlarged, and the destination rectangles written are added to `written`.
+// enlarged, and of each, the box of the pixels that truly differ is
+// added to `written` (nothing for a rectangle where none does).
 // The margin is left as it is. The enlarged frame must fit the destination.
 void enlargeRects(const Bitmap& frame, const std::vector<Rect>& changed, int scale, Pixel* destination,
                   int destinationWidth, int destinationHeight, std::size_t destinationStride,

@@ -392,6 +392,9 @@ struct KeptFrame {
   };
   static constexpr std::size_t kMostCopies = 4;
   std::vector<CopyRecord> copies;
+  // What changed on the frame's pixels since takeKeptFrameChanges last
+  // emptied it.
+  std::vector<Rect> changes;
 
   bool notes() const { return image != nullptr && !direct; }
   Pixel* framePixels() const { return shared != nullptr ? shared->pixels : pixels.get(); }
@@ -402,22 +405,25 @@ namespace {
 
 // Pixels of a kept frame changed: a copy of it must take them, and so must
 // the host of the bitmap it shares its pixels with.
+// Adds `rect` to a list of changes that nobody may take for a long while,
+// which stays short all the same.
+void addChange(std::vector<Rect>& changes, const Rect& rect) {
+  changes.push_back(rect);
+  if (changes.size() <= kChangedLimit) return;
+  mergeRects(changes);
+  if (changes.size() <= kChangedLimit / 2) return;
+  Rect all = changes.front();
+  for (const Rect& each : changes) all = boundingBox(all, each);
+  changes.assign(1, all);
+}
+
 void noteSinceCopies(KeptFrame& frame, const Rect& rect) {
-  for (KeptFrame::CopyRecord& record : frame.copies) {
-    std::vector<Rect>& since = record.since;
-    since.push_back(rect);
-    // A copy not taken for a long while keeps a short list all the same.
-    if (since.size() <= kChangedLimit) continue;
-    mergeRects(since);
-    if (since.size() <= kChangedLimit / 2) continue;
-    Rect all = since.front();
-    for (const Rect& each : since) all = boundingBox(all, each);
-    since.assign(1, all);
-  }
+  for (KeptFrame::CopyRecord& record : frame.copies) addChange(record.since, rect);
 }
 
 void framePixelsChanged(KeptFrame& frame, const Rect& rect) {
   noteSinceCopies(frame, rect);
+  addChange(frame.changes, rect);
   if (frame.shared != nullptr) noteChanged(*frame.shared, rect);
 }
 
@@ -434,6 +440,9 @@ void settleReadersOf(const Bitmap& bitmap) {
   }
 }
 
+// The height of the bands of rows settle sorts a paint's calls into.
+constexpr int kBandRows = 32;
+
 void settle(KeptFrame& frame) {
   if (!frame.unsettled() || frame.unseen) return;
   unsettledFrames.erase(std::find(unsettledFrames.begin(), unsettledFrames.end(), &frame));
@@ -446,9 +455,37 @@ void settle(KeptFrame& frame) {
   } else {
     damage.push_back(boundsOf(*frame.image));
   }
+  // Each band of rows lists the calls that reach into it, in order, so
+  // that a damaged rectangle is checked only against the calls of the bands
+  // it spans rather than against every call of the paint.
+  static std::vector<std::vector<std::uint32_t>> bands;
+  static std::vector<std::uint32_t> spanned;
+  const std::vector<DrawCall>& calls = frame.drawing.calls;
+  bands.resize(static_cast<std::size_t>(frame.height / kBandRows + 1));
+  for (auto& band : bands) band.clear();
+  for (std::size_t at = 0; at < calls.size(); ++at) {
+    const Rect& box = calls[at].box;
+    if (isEmpty(box)) continue;
+    for (int band = box.top / kBandRows; band <= (box.bottom - 1) / kBandRows; ++band) {
+      bands[static_cast<std::size_t>(band)].push_back(static_cast<std::uint32_t>(at));
+    }
+  }
   for (const Rect& rect : damage) {
-    for (const DrawCall& call : frame.drawing.calls) {
-      if (overlaps(call.box, rect)) drawCall(*frame.image, call, &frame.drawing, nullptr, rect);
+    const int firstBand = rect.top / kBandRows;
+    const int lastBand = (rect.bottom - 1) / kBandRows;
+    const std::vector<std::uint32_t>* candidates = &bands[static_cast<std::size_t>(firstBand)];
+    if (lastBand != firstBand) {
+      spanned.clear();
+      for (int band = firstBand; band <= lastBand; ++band) {
+        const auto& listed = bands[static_cast<std::size_t>(band)];
+        spanned.insert(spanned.end(), listed.begin(), listed.end());
+      }
+      std::sort(spanned.begin(), spanned.end());
+      spanned.erase(std::unique(spanned.begin(), spanned.end()), spanned.end());
+      candidates = &spanned;
+    }
+    for (const std::uint32_t at : *candidates) {
+      if (overlaps(calls[at].box, rect)) drawCall(*frame.image, calls[at], &frame.drawing, nullptr, rect);
     }
     noteChanged(*frame.image, rect);
     framePixelsChanged(frame, rect);
@@ -779,7 +816,10 @@ void bitBlt(Surface* destination, int x, int y, int width, int height, const Sur
       if (isEmpty(area)) continue;
       drawCall(to, call, nullptr, nullptr, area);
       noteChanged(to, area);
-      if (frame != nullptr) noteSinceCopies(*frame, area);
+      if (frame != nullptr) {
+        noteSinceCopies(*frame, area);
+        addChange(frame->changes, area);
+      }
     }
   }
   // Copies that named `to` before this one show none of what it holds now.
@@ -843,11 +883,44 @@ void paintStrokes(Surface* surface, int x, int y, const StrokePainter& paint) {
   if (target.kept != nullptr) framePixelsChanged(*target.kept, boundsOf(target));
 }
 
+void paintInk(Surface* surface, int x, int y, const InkMask& ink, Pixel colour) {
+  if (surface == nullptr || surface->selected == nullptr || surface->selected->pixels == nullptr) return;
+  Bitmap& target = *surface->selected;
+  const Rect place{x + ink.left, y + ink.top, x + ink.left + ink.width, y + ink.top + ink.height};
+  Strokes strokes;
+  strokes.box = intersection(place, boundsOf(target));
+  if (isEmpty(strokes.box)) return;
+  const int boxWidth = strokes.box.right - strokes.box.left;
+  strokes.values.resize(static_cast<std::size_t>(boxWidth) * (strokes.box.bottom - strokes.box.top));
+  strokes.painted.resize(strokes.values.size());
+  for (int row = strokes.box.top; row < strokes.box.bottom; ++row) {
+    const std::uint8_t* covered =
+        ink.covered.data() + static_cast<std::size_t>(row - place.top) * ink.width + (strokes.box.left - place.left);
+    const std::size_t at = static_cast<std::size_t>(row - strokes.box.top) * boxWidth;
+    for (int column = 0; column < boxWidth; ++column) {
+      strokes.painted[at + column] = covered[column];
+      strokes.values[at + column] = covered[column] != 0 ? colour : 0;
+    }
+  }
+  DrawCall call;
+  call.kind = DrawKind::Strokes;
+  call.box = strokes.box;
+  draw(target, call, &strokes);
+}
+
 std::vector<Rect> takeChangedRects(Bitmap& bitmap) {
   std::vector<Rect> changed;
   changed.swap(bitmap.changed);
   mergeRects(changed);
   return changed;
+}
+
+bool takeKeptFrameChanges(const Surface& surface, std::vector<Rect>& changes) {
+  changes.clear();
+  if (surface.keptFrame == nullptr) return false;
+  changes.swap(surface.keptFrame->changes);
+  mergeRects(changes);
+  return true;
 }
 
 void markBitmapWritten(Bitmap& bitmap, const Rect& rect) {
@@ -902,19 +975,20 @@ void mergeRects(std::vector<Rect>& rects) {
   while (merged) {
     merged = false;
     std::sort(rects.begin(), rects.end(), [](const Rect& a, const Rect& b) { return a.left < b.left; });
-    std::vector<bool> gone(rects.size());
+    static std::vector<std::uint8_t> gone;
+    gone.assign(rects.size(), 0);
     for (std::size_t i = 0; i < rects.size(); ++i) {
-      if (gone[i]) continue;
+      if (gone[i] != 0) continue;
       for (std::size_t j = i + 1; j < rects.size() && rects[j].left <= rects[i].right; ++j) {
-        if (gone[j] || !worthMerging(rects[i], rects[j])) continue;
+        if (gone[j] != 0 || !worthMerging(rects[i], rects[j])) continue;
         rects[i] = boundingBox(rects[i], rects[j]);
-        gone[j] = true;
+        gone[j] = 1;
         merged = true;
       }
     }
     std::size_t kept = 0;
     for (std::size_t at = 0; at < rects.size(); ++at) {
-      if (!gone[at]) rects[kept++] = rects[at];
+      if (gone[at] == 0) rects[kept++] = rects[at];
     }
     rects.resize(kept);
   }
@@ -922,8 +996,8 @@ void mergeRects(std::vector<Rect>& rects) {
   // that no pixel is sent twice.
   std::stable_sort(rects.begin(), rects.end(), [](const Rect& a, const Rect& b) { return areaOf(a) > areaOf(b); });
   std::vector<Rect> apart;
-  std::vector<Rect> pieces;
-  std::vector<Rect> rest;
+  static std::vector<Rect> pieces;
+  static std::vector<Rect> rest;
   for (const Rect& rect : rects) {
     pieces.assign(1, rect);
     for (const Rect& placed : apart) {

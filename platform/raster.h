@@ -134,9 +134,29 @@ void stretchBlt(Surface* destination, int x, int y, int width, int height, const
 using StrokePainter = std::function<void(Surface* surface, int x, int y)>;
 void paintStrokes(Surface* surface, int x, int y, const StrokePainter& paint);
 
+// Pixels painted in one colour, as a text's strokes are: `covered` holds
+// width x height flags, row by row, for the pixels from (left, top) of the
+// place the ink is painted at.
+struct InkMask {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> covered;
+};
+// Paints the pixels `ink` covers, with its place at (x, y), in `colour`,
+// clipped to the surface's bitmap; what lies between them stays. On a kept
+// frame it is noted like any other drawing.
+void paintInk(Surface* surface, int x, int y, const InkMask& ink, Pixel colour);
+
 // The rectangles of `bitmap` that raster calls have written since the last
 // call, none overlapping another; the list starts again empty.
 std::vector<Rect> takeChangedRects(Bitmap& bitmap);
+// The rectangles of the frame kept with `surface` whose pixels its paints
+// changed since the last call, none overlapping another: every pixel where
+// the frame differs from what it showed then. False, with no rectangles,
+// when the surface keeps no frame.
+bool takeKeptFrameChanges(const Surface& surface, std::vector<Rect>& changes);
 // Says that the owner wrote `rect` of the bitmap's pixels itself, so that
 // the raster calls do not take them for what they wrote last.
 void markBitmapWritten(Bitmap& bitmap, const Rect& rect);

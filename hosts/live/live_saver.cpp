@@ -149,11 +149,25 @@ void LiveScene::endPaint(Surface* paintSurface) {
   if (logicalFrame_ == nullptr) {
     // At scale 1 the raster calls name what the paint changed in the buffer.
     const std::vector<Rect> written = takeChangedRects(*buffer.bitmap);
+    const bool known = takeKeptFrameChanges(*paintSurface, frameChanges_);
     if (wholePending_) {
       changed_.push_back({0, 0, buffer.bitmap->width, buffer.bitmap->height});
-    } else {
+    } else if (!known) {
       for (const Rect& rect : written) {
         changed_.push_back({rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top});
+      }
+    } else {
+      // A buffer that held an older frame was also brought up to the last
+      // one shown; only where the frame changed since does the window
+      // system hear of a change.
+      for (const Rect& rect : written) {
+        for (const Rect& change : frameChanges_) {
+          const Rect both{std::max(rect.left, change.left), std::max(rect.top, change.top),
+                          std::min(rect.right, change.right), std::min(rect.bottom, change.bottom)};
+          if (both.left < both.right && both.top < both.bottom) {
+            changed_.push_back({both.left, both.top, both.right - both.left, both.bottom - both.top});
+          }
+        }
       }
     }
   } else {
@@ -168,22 +182,22 @@ void LiveScene::endPaint(Surface* paintSurface) {
                    buffer.bitmap->height, static_cast<std::size_t>(buffer.bitmap->width), changed_);
       if (buffer.shown != nullptr) *buffer.shown = ShownFrame{};
     } else {
-      enlargeChanges(*logicalFrame_, *buffer.shown, wholePending_ || margin != enlargedMargin_, layout_.scale, margin,
-                     buffer.bitmap->pixels, buffer.bitmap->width, buffer.bitmap->height,
-                     static_cast<std::size_t>(buffer.bitmap->width), changed_);
-      // The buffer was compared with the older frame it held; what this
-      // paint changed against the last frame shown, which another buffer
-      // may hold, is named too.
-      const int scale = layout_.scale;
-      const std::size_t compared = changed_.size();
-      for (const Rect& rect : written) {
-        const PixelRect area{rect.left * scale, rect.top * scale,
-                             std::min(rect.right * scale, buffer.bitmap->width) - rect.left * scale,
-                             std::min(rect.bottom * scale, buffer.bitmap->height) - rect.top * scale};
-        if (area.width <= 0 || area.height <= 0) continue;
-        const bool named = std::any_of(changed_.begin(), changed_.begin() + compared,
-                                       [&](const PixelRect& other) { return containsRect(other, area); });
-        if (!named) changed_.push_back(area);
+      const bool whole = wholePending_ || margin != enlargedMargin_;
+      enlargeChanges(*logicalFrame_, *buffer.shown, whole, layout_.scale, margin, buffer.bitmap->pixels,
+                     buffer.bitmap->width, buffer.bitmap->height, static_cast<std::size_t>(buffer.bitmap->width),
+                     changed_);
+      if (!whole) {
+        // The buffer was brought up from the older frame it held; against
+        // the last frame shown, which another buffer may hold, only what
+        // this paint changed differs, and only that is named.
+        changed_.clear();
+        const int scale = layout_.scale;
+        for (const Rect& rect : written) {
+          const PixelRect area{rect.left * scale, rect.top * scale,
+                               std::min(rect.right * scale, buffer.bitmap->width) - rect.left * scale,
+                               std::min(rect.bottom * scale, buffer.bitmap->height) - rect.top * scale};
+          if (area.width > 0 && area.height > 0) changed_.push_back(area);
+        }
       }
     }
     enlargedInto_ = buffer.bitmap;

@@ -43,10 +43,9 @@ class ScenePort {
   // a null bitmap when none can be had (the frame is then drawn and not
   // shown).
   virtual SceneBuffer takeBuffer(int width, int height) = 0;
-  // Shows `frame`, the buffer taken for this paint; `changed` names the
-  // rectangles of it written since it was last shown, which hold every
-  // pixel where it differs from the frame shown before it (from whichever
-  // buffer).
+  // Shows `frame`, the buffer taken for this paint, which holds the whole
+  // frame; `changed` names rectangles that hold every pixel where it
+  // differs from the frame shown before it (from whichever buffer).
   virtual void present(const Bitmap& frame, const std::vector<PixelRect>& changed) = 0;
 };
 
@@ -199,5 +198,6 @@ class LiveScene final : public WindowHost {
   const Bitmap* enlargedInto_ = nullptr;
   Pixel enlargedMargin_ = kPixelOpaque;
   std::vector<PixelRect> changed_;
+  std::vector<Rect> frameChanges_;
   std::unique_ptr<ScenePort> port_;
 };

@@ -2,9 +2,12 @@
 
 #include <iconv.h>
 
-#include <cstdio>
-
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
 
 #include <QFont>
 #include <QFontDatabase>
@@ -35,18 +38,86 @@ const QFont& textFont() {
   return font;
 }
 
-void renderText(Surface* surface, int x, int y, const char* text, int length) {
+// Draws the text with its top-left corner at (x, y) of `image`.
+void drawTextOn(QImage& image, int x, int y, Pixel colour, const QString& text) {
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  painter.setFont(textFont());
+  painter.setPen(QColor::fromRgb(colour));
+  const QFontMetrics metrics(textFont());
+  painter.drawText(x, y + metrics.ascent(), text);
+}
+
+// The ink of a text, found by drawing it once in white on black with room
+// all round. The font has no grey edges and its glyphs sit on whole pixels,
+// so drawing the text anywhere else only moves this ink. Null when the ink
+// reaches the edge of the room it was given, which no text of ours does.
+std::unique_ptr<InkMask> measureInk(const QString& text) {
+  const QFontMetrics metrics(textFont());
+  const int margin = 2 * metrics.height();
+  const int width = metrics.horizontalAdvance(text) + 2 * margin;
+  const int height = metrics.height() + 2 * margin;
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  drawTextOn(image, margin, margin, 0xFFFFFFFFu, text);
+  int left = width;
+  int top = height;
+  int right = 0;
+  int bottom = 0;
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const Pixel*>(image.constScanLine(y));
+    for (int x = 0; x < width; ++x) {
+      if (row[x] != 0xFF000000u) {
+        left = std::min(left, x);
+        right = std::max(right, x + 1);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y + 1);
+      }
+    }
+  }
+  auto ink = std::make_unique<InkMask>();
+  if (right <= left) return ink;
+  if (left == 0 || top == 0 || right == width || bottom == height) return nullptr;
+  ink->left = left - margin;
+  ink->top = top - margin;
+  ink->width = right - left;
+  ink->height = bottom - top;
+  ink->covered.resize(static_cast<std::size_t>(ink->width) * ink->height);
+  for (int y = top; y < bottom; ++y) {
+    const auto* row = reinterpret_cast<const Pixel*>(image.constScanLine(y));
+    for (int x = left; x < right; ++x) {
+      ink->covered[static_cast<std::size_t>(y - top) * ink->width + (x - left)] = row[x] != 0xFF000000u ? 1 : 0;
+    }
+  }
+  return ink;
+}
+
+// The texts drawn so far and their ink, for each thread that draws text. A
+// saver draws a few dozen texts again and again; should a program draw
+// ever new ones, the list starts again once it is this long.
+constexpr std::size_t kMostKnownTexts = 512;
+
+const InkMask* textInk(const char* text, int length) {
+  thread_local std::unordered_map<std::string, std::unique_ptr<InkMask>> known;
+  std::string bytes(text, static_cast<std::size_t>(length));
+  if (const auto found = known.find(bytes); found != known.end()) return found->second.get();
+  if (known.size() >= kMostKnownTexts) known.clear();
+  return known.emplace(std::move(bytes), measureInk(decodeCp932(text, length))).first->second.get();
+}
+
+}  // namespace
+
+void renderTextWithQt(Surface* surface, int x, int y, const char* text, int length) {
   Bitmap& target = *surface->selected;
   if (target.pixels == nullptr) return;
   QImage image(reinterpret_cast<uchar*>(target.pixels), target.width, target.height,
                target.width * static_cast<int>(sizeof(Pixel)), QImage::Format_RGB32);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::TextAntialiasing, false);
-  painter.setFont(textFont());
-  painter.setPen(QColor::fromRgb(pixelOfColour(surface->textColour)));
-  const QFontMetrics metrics(textFont());
-  painter.drawText(x, y + metrics.ascent(), decodeCp932(text, length));
+  drawTextOn(image, x, y, pixelOfColour(surface->textColour), decodeCp932(text, length));
 }
+
+const InkMask* qtTextInk(const char* text, int length) { return textInk(text, length); }
+
+namespace {
 
 // The converter is opened once for each thread that draws text and stays
 // open until the thread ends; no conversion is ever left half done in it.
@@ -93,7 +164,7 @@ void warnWhenNoJapaneseFont() {
 
 void installQtTextRenderer() {
   warnWhenNoJapaneseFont();
-  setTextRenderer(renderText);
+  setTextRenderer(renderTextWithQt, qtTextInk);
 }
 
 int& OffscreenQt::choosePlatform(int& argc) {

@@ -4,6 +4,15 @@
 #include <QGuiApplication>
 #include <QString>
 
+#include "platform/raster.h"
+
+// Draws code-page-932 text through Qt straight onto the surface's bitmap.
+void renderTextWithQt(Surface* surface, int x, int y, const char* text, int length);
+// The ink of a text as renderTextWithQt draws it, measured once for each
+// text; null for a text whose ink cannot be measured (it is then drawn
+// through Qt each time).
+const InkMask* qtTextInk(const char* text, int length);
+
 // Installs the Qt text renderer for textOut, warning as
 // warnWhenNoJapaneseFont does. Needs a QGuiApplication.
 void installQtTextRenderer();

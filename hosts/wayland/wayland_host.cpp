@@ -603,9 +603,9 @@ void SaverSurface::present(ShmBuffer& buffer, const std::vector<PixelRect>& chan
   }
   askShown();
   wl_surface_attach(surface_.get(), buffer.buffer.get(), 0, 0);
-  // The rectangles the frame was written in hold every pixel where it
-  // differs from the frame the compositor shows now; a buffer new to the
-  // surface is written whole.
+  // The rectangles named hold every pixel where the frame differs from the
+  // frame the compositor shows now, whichever buffer that came from; the
+  // first frame of a surface is named whole.
   if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_.get())) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
     for (const PixelRect& rect : changed) {
       wl_surface_damage_buffer(surface_.get(), rect.x, rect.y, rect.width, rect.height);

@@ -248,6 +248,7 @@ FramePresenter::FramePresenter(const XDisplay& display, const PresentTarget& tar
 FramePresenter::~FramePresenter() { release(); }
 
 void FramePresenter::release() {
+  if (readPending_ && shmSegment_ != 0) xcb_discard_reply(display_.connection, readDone_.sequence);
   if (shmSegment_ != 0) {
     xcb_shm_detach(display_.connection, shmSegment_);
     // The server must be done with the segment before it goes away here.
@@ -293,9 +294,10 @@ SceneBuffer FramePresenter::take(int width, int height) {
     if (shmSegment_ == 0) heapPixels_ = std::make_unique<Pixel[]>(count);
     bitmap_ = {width, height, shmSegment_ != 0 ? static_cast<Pixel*>(shmAddress_) : heapPixels_.get()};
   } else if (readPending_ && shmSegment_ != 0) {
-    // The server reads a shared image after the request returns; one round
-    // trip makes sure the last frame has been taken before it is overwritten.
-    roundTrip(display_.connection);
+    // The server reads a shared image after the request returns; the reply
+    // to the request sent behind the last frame's images says it has taken
+    // them before they are overwritten. It has mostly come long before.
+    owned(xcb_get_input_focus_reply(display_.connection, readDone_, nullptr));
   }
   readPending_ = false;
   return {&bitmap_, &shown_};
@@ -326,6 +328,10 @@ void FramePresenter::present(const std::vector<PixelRect>& changed) {
           static_cast<std::uint32_t>(stride * rows),
           reinterpret_cast<const std::uint8_t*>(bitmap_.pixels + static_cast<std::size_t>(top) * bitmap_.width));
     }
+  }
+  if (shmSegment_ != 0) {
+    if (readPending_) xcb_discard_reply(connection, readDone_.sequence);
+    readDone_ = xcb_get_input_focus(connection);
   }
   readPending_ = true;
   xcb_flush(connection);

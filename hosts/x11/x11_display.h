@@ -125,5 +125,8 @@ class FramePresenter {
   std::uint32_t shmSegment_ = 0;
   void* shmAddress_ = nullptr;
   std::unique_ptr<Pixel[]> heapPixels_;
+  // Set while the server may still read the last frame's shared image;
+  // `readDone_` is the request whose reply comes once it has.
   bool readPending_ = false;
+  xcb_get_input_focus_cookie_t readDone_{};
 };

@@ -274,4 +274,22 @@ TEST(EnlargeRects, OnlyTheChangedRectanglesBringTheDestinationUpToTheNewFrame) {
   }
 }
 
+// A rectangle named as changed is cut down to the box of the pixels that
+// truly differ, and one where none does names nothing.
+TEST(EnlargeRects, NamesOnlyTheBoxOfThePixelsThatDiffer) {
+  std::vector<Pixel> pixels = numberedPixels(8, 6);
+  const Bitmap frame{8, 6, pixels.data()};
+  std::vector<Pixel> destination(17 * 13);
+  enlargeFrame(frame, 2, kMargin, destination.data(), 17, 13, 17);
+  pixels[1 * 8 + 2] ^= 0x00FFFFFFu;
+  pixels[3 * 8 + 4] ^= 0x00FFFFFFu;
+  std::vector<PixelRect> written;
+  enlargeRects(frame, {{0, 0, 7, 5}, {6, 5, 8, 6}}, 2, destination.data(), 17, 13, 17, written);
+  std::vector<Pixel> expected(destination.size());
+  enlargeFrame(frame, 2, kMargin, expected.data(), 17, 13, 17);
+  EXPECT_EQ(destination, expected);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0], (PixelRect{4, 2, 6, 6}));
+}
+
 }  // namespace

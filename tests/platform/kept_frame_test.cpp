@@ -339,13 +339,30 @@ TEST(KeptFrameTest, BuffersTakenInTurnEachGetOnlyWhatTheyLack) {
     std::sort(changed.begin(), changed.end(), [](const Rect& a, const Rect& b) { return a.left < b.left; });
     return changed;
   };
+  // What changed on the frame itself, whichever buffer took it: all that
+  // differs from the frame shown before.
+  const auto frameChanges = [&] {
+    std::vector<Rect> changes;
+    EXPECT_TRUE(takeKeptFrameChanges(window, changes));
+    std::sort(changes.begin(), changes.end(), [](const Rect& a, const Rect& b) { return a.left < b.left; });
+    return changes;
+  };
   paintAt(0, 0);
+  EXPECT_EQ(frameChanges(), (std::vector<Rect>{{0, 0, 64, 40}})) << "the first frame is new everywhere";
+  // At the first change of buffer the frame takes pixels of its own, drawn
+  // whole: they may all have changed.
   paintAt(1, 0);
+  frameChanges();
   paintAt(0, 1);
+  EXPECT_EQ(frameChanges(), (std::vector<Rect>{places[0], places[1]}));
   EXPECT_EQ(paintAt(1, 2), (std::vector<Rect>{places[0], places[1], places[2]}))
       << "the second buffer lacks the tile's moves of both paints";
+  EXPECT_EQ(frameChanges(), (std::vector<Rect>{places[1], places[2]})) << "the frame differs by the last move only";
   EXPECT_EQ(paintAt(0, 2), (std::vector<Rect>{places[1], places[2]})) << "the first lacks the last move only";
+  EXPECT_TRUE(frameChanges().empty()) << "a buffer brought up to the frame shown changes nothing seen";
   EXPECT_TRUE(paintAt(1, 2).empty()) << "the second holds the frame already";
+  std::vector<Rect> none;
+  EXPECT_FALSE(takeKeptFrameChanges(Surface{}, none)) << "a surface that keeps no frame knows nothing";
   deleteBitmap(buffers[0]);
   deleteBitmap(buffers[1]);
 }

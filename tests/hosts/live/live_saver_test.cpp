@@ -150,7 +150,7 @@ TEST_F(LiveCore, EnlargesOnlyWhatChangedAndFillsTheMarginWithThePaintsBackground
   procedureLog.cornerColour = 0xFFFFFFFFu;
   scene.deliver(WM_PAINT, 0, 0);
   expectBuffer(0xFFFFFFFFu, 0xFF102030u, pixelFromRgb(1, 2, 3), "a changed corner");
-  EXPECT_EQ(port.presented.back(), (std::vector<PixelRect>{{0, 0, 6, 4}})) << "the changed block only";
+  EXPECT_EQ(port.presented.back(), (std::vector<PixelRect>{{0, 0, 2, 2}})) << "the changed pixels only";
 
   procedureLog.margin = colourRef(200, 100, 0);
   scene.deliver(WM_PAINT, 0, 0);

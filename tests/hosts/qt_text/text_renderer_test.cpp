@@ -87,6 +87,46 @@ TEST(QtTextRendererTest, TextIsClippedToTheBitmap) {
   }
 }
 
+// The ink measured once stands for Qt's own drawing of the text anywhere:
+// every caption, drawn both ways at places that cut it at each edge of a
+// small bitmap (and at none), leaves the same pixels.
+TEST(QtTextRendererTest, MeasuredInkDrawsWhatQtDrawsAtEveryPlace) {
+  ensureQtApplication();
+  constexpr int kWidth = 64, kHeight = 26;
+  constexpr Pixel kYellow = 0xFFFFFF00u;
+  const int columns[] = {-200, -37, -6, 0, 3, 17, kWidth - 9, kWidth - 1};
+  const int rows[] = {-15, -7, -1, 0, 5, kHeight - 12, kHeight - 3};
+  Bitmap* byQt = createBitmap(kWidth, kHeight);
+  Bitmap* byInk = createBitmap(kWidth, kHeight);
+  Surface qtSurface, inkSurface;
+  selectBitmap(&qtSurface, byQt);
+  selectBitmap(&inkSurface, byInk);
+  setTextColour(&qtSurface, colourRef(255, 255, 0));
+  for (int emoji = 0; emoji < kEmojiCount; ++emoji) {
+    for (const char* text : {CaptionTable[emoji].name, CaptionTable[emoji].comment}) {
+      const int length = static_cast<int>(std::strlen(text));
+      if (length == 0) continue;
+      const InkMask* ink = qtTextInk(text, length);
+      ASSERT_NE(ink, nullptr) << "caption " << emoji;
+      ASSERT_GT(ink->width, 0) << "caption " << emoji;
+      for (const int x : columns) {
+        for (const int y : rows) {
+          std::fill(byQt->pixels, byQt->pixels + kWidth * kHeight, kNavy);
+          std::fill(byInk->pixels, byInk->pixels + kWidth * kHeight, kNavy);
+          renderTextWithQt(&qtSurface, x, y, text, length);
+          paintInk(&inkSurface, x, y, *ink, kYellow);
+          for (int at = 0; at < kWidth * kHeight; ++at) {
+            ASSERT_EQ(byInk->pixels[at], byQt->pixels[at])
+                << "caption " << emoji << " at " << x << "," << y << ": pixel " << at % kWidth << "," << at / kWidth;
+          }
+        }
+      }
+    }
+  }
+  deleteBitmap(byQt);
+  deleteBitmap(byInk);
+}
+
 TEST(QtTextRendererTest, TextOutsideTheBitmapChangesNoPixel) {
   const char* comment = CaptionTable[18].comment;
   const int length = static_cast<int>(std::strlen(comment));
