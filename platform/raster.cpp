@@ -80,6 +80,26 @@ inline Pixel applyRasterOp(RasterOp op, Pixel destination, Pixel source) {
   return op == RasterOp::SourceCopy ? source : (destination | source);
 }
 
+// The same op over a row of pixels of another bitmap. The OR of a glyph
+// tile's rows onto the frame is most of a frame's work, so it goes four
+// pixels at a time; what is left of the row goes through the op above.
+void applyRasterOpToRow(RasterOp op, Pixel* out, const Pixel* in, int width) {
+  if (op == RasterOp::SourceCopy) {
+    std::memcpy(out, in, sizeof(Pixel) * static_cast<std::size_t>(width));
+    return;
+  }
+  using FourPixels = Pixel __attribute__((vector_size(4 * sizeof(Pixel))));
+  int column = 0;
+  for (; column + 4 <= width; column += 4) {
+    FourPixels destination, source;
+    std::memcpy(&destination, out + column, sizeof destination);
+    std::memcpy(&source, in + column, sizeof source);
+    destination |= source;
+    std::memcpy(out + column, &destination, sizeof destination);
+  }
+  for (; column < width; ++column) out[column] = applyRasterOp(op, out[column], in[column]);
+}
+
 // The part of a (x, y, width, height) rectangle that lies inside both the
 // destination and the source bitmap; false when nothing is left.
 struct ClippedBlit {
@@ -237,11 +257,14 @@ void drawCall(Bitmap& target, const DrawCall& call, const DrawList* list, const 
       const int sourceX = call.sourceX + (area.left - call.x);
       const int sourceY = call.sourceY + (area.top - call.y);
       const int width = area.right - area.left;
+      // A bitmap blitted onto itself keeps the pixel-by-pixel order, in
+      // which a row may read what it has just written.
+      const bool sameBitmap = from.pixels == target.pixels;
       for (int row = 0; row < area.bottom - area.top; ++row) {
         Pixel* out = target.pixels + static_cast<std::size_t>(area.top + row) * target.width + area.left;
         const Pixel* in = from.pixels + static_cast<std::size_t>(sourceY + row) * from.width + sourceX;
-        if (call.op == RasterOp::SourceCopy) {
-          std::memcpy(out, in, sizeof(Pixel) * width);
+        if (call.op == RasterOp::SourceCopy || !sameBitmap) {
+          applyRasterOpToRow(call.op, out, in, width);
           continue;
         }
         for (int column = 0; column < width; ++column) out[column] = applyRasterOp(call.op, out[column], in[column]);

@@ -86,6 +86,25 @@ TEST(RasterTest, CopyAndOrBlitsClipAtEveryEdge) {
   }
 }
 
+// Rows wider than a few pixels are ORed several pixels at a time: whole
+// groups, a part group at the end, and a row cut short by the target's edge.
+TEST(RasterTest, OrBlitOfLongRowsKeepsEveryPixel) {
+  Picture source({"#..#.##.#", ".#.#..##."});
+  struct Case {
+    int x;
+    Rows expected;
+  };
+  const Case cases[] = {
+      {1, {"b#bb#b##b#b", "bb#b#bb##bb"}},
+      {4, {"bbbb#bb#b##", "bbbbb#b#bb#"}},
+  };
+  for (const Case& c : cases) {
+    Picture target({"bbbbbbbbbbb", "bbbbbbbbbbb"});
+    bitBlt(&target.surface, c.x, 0, 9, 2, &source.surface, 0, 0, RasterOp::SourcePaint);
+    EXPECT_EQ(target.rows(), c.expected) << "at " << c.x;
+  }
+}
+
 TEST(RasterTest, BlitReadsOnlyInsideTheSource) {
   Picture source({"##", "##"});
   Picture target({"bbbb", "bbbb"});
