@@ -40,10 +40,6 @@ void releasePixels(Pixel* pixels, std::size_t count) {
 std::uint64_t lastStamp = 0;
 void restamp(Bitmap& bitmap) { bitmap.stamp = ++lastStamp; }
 
-Rect intersection(const Rect& a, const Rect& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
-bool isEmpty(const Rect& rect) { return rect.left >= rect.right || rect.top >= rect.bottom; }
 bool overlapsOrTouches(const Rect& a, const Rect& b) {
   return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
@@ -888,15 +884,24 @@ void stretchBlt(Surface* destination, int x, int y, int width, int height, const
   draw(to, call, nullptr);
 }
 
+namespace {
+
+// Draws `strokes` over their box, noted on a kept frame like any call.
+void drawStrokes(Bitmap& target, Strokes& strokes) {
+  DrawCall call;
+  call.kind = DrawKind::Strokes;
+  call.box = strokes.box;
+  draw(target, call, &strokes);
+}
+
+}  // namespace
+
 void paintStrokes(Surface* surface, int x, int y, const StrokePainter& paint) {
   if (surface == nullptr || surface->selected == nullptr || surface->selected->pixels == nullptr) return;
   Bitmap& target = *surface->selected;
   if (target.kept != nullptr && target.kept->notes()) {
     Strokes strokes = paintedStrokes(*surface, target, x, y, paint);
-    DrawCall call;
-    call.kind = DrawKind::Strokes;
-    call.box = strokes.box;
-    draw(target, call, &strokes);
+    drawStrokes(target, strokes);
     return;
   }
   settleReadersOf(target);
@@ -925,10 +930,7 @@ void paintInk(Surface* surface, int x, int y, const InkMask& ink, Pixel colour) 
       strokes.values[at + column] = covered[column] != 0 ? colour : 0;
     }
   }
-  DrawCall call;
-  call.kind = DrawKind::Strokes;
-  call.box = strokes.box;
-  draw(target, call, &strokes);
+  drawStrokes(target, strokes);
 }
 
 std::vector<Rect> takeChangedRects(Bitmap& bitmap) {

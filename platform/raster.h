@@ -3,6 +3,7 @@
 // raster-op routine in raster.cpp, and every public call clips to the target.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +42,12 @@ struct Rect {
   int bottom = 0;
   bool operator==(const Rect&) const = default;
 };
+
+// The pixels both rectangles hold; empty when they do not overlap.
+inline Rect intersection(const Rect& a, const Rect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+inline bool isEmpty(const Rect& rect) { return rect.left >= rect.right || rect.top >= rect.bottom; }
 
 // A frame image kept from one paint to the next (see createCompatibleBitmap).
 struct KeptFrame;

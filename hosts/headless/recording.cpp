@@ -459,8 +459,7 @@ class GifWriter {
     }
     if (screenIndexed_) {
       for (const Rect& rect : changed) {
-        const Rect within{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, frame.width),
-                          std::min(rect.bottom, frame.height)};
+        const Rect within = intersection(rect, whole);
         if (within.left < within.right && !indexRect(frame, within)) {
           screenIndexed_ = false;
           break;

@@ -162,9 +162,8 @@ void LiveScene::endPaint(Surface* paintSurface) {
       // system hear of a change.
       for (const Rect& rect : written) {
         for (const Rect& change : frameChanges_) {
-          const Rect both{std::max(rect.left, change.left), std::max(rect.top, change.top),
-                          std::min(rect.right, change.right), std::min(rect.bottom, change.bottom)};
-          if (both.left < both.right && both.top < both.bottom) {
+          const Rect both = intersection(rect, change);
+          if (!isEmpty(both)) {
             changed_.push_back({both.left, both.top, both.right - both.left, both.bottom - both.top});
           }
         }

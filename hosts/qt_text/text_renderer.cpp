@@ -92,19 +92,6 @@ std::unique_ptr<InkMask> measureInk(const QString& text) {
   return ink;
 }
 
-// The texts drawn so far and their ink, for each thread that draws text. A
-// saver draws a few dozen texts again and again; should a program draw
-// ever new ones, the list starts again once it is this long.
-constexpr std::size_t kMostKnownTexts = 512;
-
-const InkMask* textInk(const char* text, int length) {
-  thread_local std::unordered_map<std::string, std::unique_ptr<InkMask>> known;
-  std::string bytes(text, static_cast<std::size_t>(length));
-  if (const auto found = known.find(bytes); found != known.end()) return found->second.get();
-  if (known.size() >= kMostKnownTexts) known.clear();
-  return known.emplace(std::move(bytes), measureInk(decodeCp932(text, length))).first->second.get();
-}
-
 }  // namespace
 
 void renderTextWithQt(Surface* surface, int x, int y, const char* text, int length) {
@@ -115,7 +102,18 @@ void renderTextWithQt(Surface* surface, int x, int y, const char* text, int leng
   drawTextOn(image, x, y, pixelOfColour(surface->textColour), decodeCp932(text, length));
 }
 
-const InkMask* qtTextInk(const char* text, int length) { return textInk(text, length); }
+// The texts drawn so far and their ink, for each thread that draws text. A
+// saver draws a few dozen texts again and again; should a program draw
+// ever new ones, the list starts again once it is this long.
+constexpr std::size_t kMostKnownTexts = 512;
+
+const InkMask* qtTextInk(const char* text, int length) {
+  thread_local std::unordered_map<std::string, std::unique_ptr<InkMask>> known;
+  std::string bytes(text, static_cast<std::size_t>(length));
+  if (const auto found = known.find(bytes); found != known.end()) return found->second.get();
+  if (known.size() >= kMostKnownTexts) known.clear();
+  return known.emplace(std::move(bytes), measureInk(decodeCp932(text, length))).first->second.get();
+}
 
 namespace {
 
