@@ -1,10 +1,12 @@
-// The entry of the settings dialog's module (app/dialog_module.h). The
+// The entry of the settings dialog's module (app/modules.h). The
 // module carries its own copy of the layers the dialog uses and exports this
 // function alone.
-#include "app/dialog_module.h"
+#include "app/modules.h"
+#include "app/qt_messages.h"
 #include "hosts/qt_dialog/configuration_dialog.h"
 
 extern "C" __attribute__((visibility("default"))) int tazunekoRunConfigurationDialog(unsigned long ownerWindowId) {
+  dropQtRuntimeFolderWarning();
   return runConfigurationDialog(ownerWindowId);
 }
 

@@ -14,27 +14,23 @@
 #include <string_view>
 #include <vector>
 
-#include <QGuiApplication>
-
 #include "app/command_line.h"
 #include "app/display_choice.h"
-#include "app/dialog_module.h"
 #include "app/display_choice_probe.h"
+#include "app/modules.h"
+#include "hosts/caption_ink/caption_ink.h"
 #include "hosts/end_signals/end_signals.h"
-#include "hosts/headless/headless.h"
-#include "hosts/headless/recording.h"
-#include "hosts/idle_watch/idle_watch.h"
-#include "hosts/idle_watch/saver_arguments.h"
 #include "hosts/wayland/wayland_host.h"
 #include "hosts/x11/live_host.h"
 #include "hosts/x11/x11_display.h"
-#include "hosts/qt_text/text_renderer.h"
-#include "platform/frame_scale.h"
 #include "saver/saver.h"
 
 namespace {
 
-QtMessageHandler qtDefaultHandler = nullptr;
+bool isEmptyVariable(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr || *value == '\0';
+}
 
 // Opens each of standard input, output and error that is closed on
 // /dev/null. Otherwise the next file or connection the program opens would
@@ -52,58 +48,55 @@ void openClosedStandardStreams() {
   }
 }
 
-// Qt warns when XDG_RUNTIME_DIR is unset, as it often is under screen-saver
-// daemons and in headless runs; the saver never uses that folder, so the
-// warning would only be noise on the daemon's log.
-void dropRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: "))) return;
-  qtDefaultHandler(type, context, message);
-}
-
-// The headless modes draw text through Qt on its off-screen platform, so
-// they need no display.
-int runOffscreen(int argc, char** argv, const Invocation& invocation) {
-  const OffscreenQt qt(argc, argv);
-  // Without a monitor to measure, --scale auto goes by the screen's height.
-  const RenderOptions& render = invocation.render;
-  SimulatedScreen screen = render.screen;
-  screen.scale = invocation.scale != 0 ? invocation.scale : automaticScale(MonitorDensity{screen.width, screen.height});
-  if (invocation.mode == Mode::Gallery) return writeGallery(invocation.galleryFolder, screen.scale);
-  if (invocation.mode == Mode::Record) {
-    return recordGif(invocation.recordPath, invocation.recordSeconds, screen, ScreenSaverProc);
-  }
-  return runHeadless(screen, render.frames, render.tracePath, render.framesFolder, render.every, ScreenSaverProc);
-}
-
-// Loads the settings dialog's module from its one place beside this
-// program's own file and runs the dialog; 1 after saying why it cannot.
-// The module stays loaded until the program ends, as Qt keeps objects of it
-// to the last.
-int runDialogModule(unsigned long ownerWindowId) {
+// The entry `entryName` of the module `moduleName`, loaded from its one
+// place beside this program's own file; null after saying why it cannot be
+// had, naming the module as `what`. A module stays loaded until the program
+// ends, as Qt keeps objects of it to the last.
+void* moduleEntry(std::string_view moduleName, const char* entryName, const char* what) {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) {
     std::fprintf(stderr, "tazuneko: cannot find the program's own file: %s\n", error.message().c_str());
-    return 1;
+    return nullptr;
   }
-  const std::string path = dialogModulePath(program.string(), TAZUNEKO_MODULE_FOLDER);
+  const std::string path = modulePath(program.string(), TAZUNEKO_MODULE_FOLDER, moduleName);
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
-    std::fprintf(stderr, "tazuneko: cannot load the settings dialog: %s\n", dlerror());
-    return 1;
+    std::fprintf(stderr, "tazuneko: cannot load %s: %s\n", what, dlerror());
+    return nullptr;
   }
-  auto* entry = reinterpret_cast<DialogModuleEntry*>(dlsym(module, kDialogModuleEntry));
-  if (entry == nullptr) {
-    std::fprintf(stderr, "tazuneko: %s is not the settings dialog of this program\n", path.c_str());
-    return 1;
-  }
-  return entry(ownerWindowId);
+  void* entry = dlsym(module, entryName);
+  if (entry == nullptr) std::fprintf(stderr, "tazuneko: %s is not %s of this program\n", path.c_str(), what);
+  return entry;
+}
+
+// Runs the dialog; 1 when its module cannot be had.
+int runDialogModule(unsigned long ownerWindowId) {
+  auto* entry =
+      reinterpret_cast<DialogModuleEntry*>(moduleEntry(kDialogModule, kDialogModuleEntry, "the settings dialog"));
+  return entry != nullptr ? entry(ownerWindowId) : 1;
+}
+
+// Runs the mode of the command line through a module's entry; 1 when the
+// module cannot be had.
+int runModeModule(std::string_view moduleName, const char* entryName, const char* what, int argc, char** argv) {
+  auto* entry = reinterpret_cast<ModeModuleEntry*>(moduleEntry(moduleName, entryName, what));
+  return entry != nullptr ? entry(argc, argv) : 1;
+}
+
+// The child that measures the captions' ink for a live saver: the
+// off-screen module draws each caption once through Qt and hands its ink
+// over, so that the saver itself never loads Qt.
+int measureCaptionInk(int fd) {
+  auto* entry = reinterpret_cast<CaptionInkModuleEntry*>(
+      moduleEntry(kOffscreenModule, kCaptionInkModuleEntry, "the captions' text renderer"));
+  return entry != nullptr ? entry(fd) : 1;
 }
 
 // The dialog on Qt's Wayland platform: fixed in size, and with no owner, as
 // Wayland has no windows of other programs to name.
 int runWaylandConfiguration() {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "wayland");
+  if (isEmptyVariable("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "wayland", 1);
   return runDialogModule(0);
 }
 
@@ -114,7 +107,7 @@ int runWaylandConfiguration() {
 // server reset, and Qt's own connection, made a moment later, could be
 // refused during the reset.
 int runX11Configuration(const Invocation& invocation) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  if (isEmptyVariable("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
   const std::string_view platform = std::getenv("QT_QPA_PLATFORM");
   const bool onX11 = platform.starts_with("xcb");
   unsigned long owner = invocation.ownerWindow;
@@ -151,11 +144,11 @@ constexpr std::chrono::milliseconds kWaylandAnswerLimit{2000};
 DisplayChoice displayFor(const Invocation& invocation) {
   DisplayEnvironment environment;
   environment.waylandRunning = waylandCompositorAnswers(kWaylandAnswerLimit);
-  environment.x11Named = !qEnvironmentVariableIsEmpty("DISPLAY");
+  environment.x11Named = !isEmptyVariable("DISPLAY");
   const DisplayChoice choice = chooseDisplay(invocation, environment);
   if (choice == DisplayChoice::None) {
     std::fputs(
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        isEmptyVariable("WAYLAND_DISPLAY")
             ? "tazuneko: no display: neither WAYLAND_DISPLAY nor DISPLAY is set\n"
             : "tazuneko: no display: WAYLAND_DISPLAY names no running Wayland compositor and DISPLAY is not set\n",
         stderr);
@@ -164,7 +157,15 @@ DisplayChoice displayFor(const Invocation& invocation) {
 }
 
 int runLive(int argc, char** argv, const Invocation& invocation) {
-  switch (displayFor(invocation)) {
+  const DisplayChoice display = displayFor(invocation);
+  if (display == DisplayChoice::None) return 1;
+  // Before any connection or thread of the saver's: the child starts as a
+  // copy of the program as it is now.
+  std::string error;
+  if (!startCaptionInk(measureCaptionInk, error)) {
+    std::fprintf(stderr, "tazuneko: cannot draw the captions: %s\n", error.c_str());
+  }
+  switch (display) {
     case DisplayChoice::None:
       return 1;
     case DisplayChoice::Wayland: {
@@ -190,27 +191,22 @@ int runConfiguration(const Invocation& invocation) {
   return runX11Configuration(invocation);
 }
 
-IdleWatchOptions idleWatchOptions(const Invocation& invocation, const std::vector<std::string>& arguments) {
-  IdleWatchOptions options;
-  options.seconds = invocation.idleSeconds;
-  options.lockCommand = invocation.lockCommand;
-  options.lockAfter = !options.lockCommand.empty() ? LockAfterSaver::Command
-                      : invocation.lockAfterSaver  ? LockAfterSaver::Logind
-                                                   : LockAfterSaver::Never;
-  options.saverArguments = saverArguments(arguments);
-  return options;
-}
-
 bool isLiveMode(Mode mode) {
   return mode == Mode::FullScreen || mode == Mode::Preview || mode == Mode::Root || mode == Mode::WindowId ||
          mode == Mode::Window;
 }
 
+bool isModuleMode(Mode mode) {
+  return mode == Mode::Render || mode == Mode::Gallery || mode == Mode::Record || mode == Mode::Idle;
+}
+
 // Runs the mode the command line chose; returns the exit code.
 int runMode(int argc, char** argv, const Invocation& invocation) {
   // Before anything that can wait on a display server or the system bus: a
-  // live saver ends through its event loop, any other mode at once.
-  if (!installEndSignals(isLiveMode(invocation.mode) ? SignalEnding::ThroughEventLoop : SignalEnding::AtOnce)) {
+  // live saver ends through its event loop, any other mode at once. A mode
+  // of a module installs the module's own.
+  if (!isModuleMode(invocation.mode) &&
+      !installEndSignals(isLiveMode(invocation.mode) ? SignalEnding::ThroughEventLoop : SignalEnding::AtOnce)) {
     std::fprintf(stderr, "tazuneko: cannot set up signal handling: %s\n", std::strerror(errno));
     return 1;
   }
@@ -227,13 +223,13 @@ int runMode(int argc, char** argv, const Invocation& invocation) {
     case Mode::Render:
     case Mode::Gallery:
     case Mode::Record:
-      return runOffscreen(argc, argv, invocation);
+      return runModeModule(kOffscreenModule, kOffscreenModuleEntry, "the off-screen renderer", argc, argv);
     case Mode::Password:
       return 0;
     case Mode::Configure:
       return runConfiguration(invocation);
     case Mode::Idle:
-      return runIdleWatch(argc, argv, idleWatchOptions(invocation, {argv + 1, argv + argc}));
+      return runModeModule(kIdleModule, kIdleModuleEntry, "the idle watcher", argc, argv);
     case Mode::FullScreen:
     case Mode::Preview:
     case Mode::Root:
@@ -248,7 +244,6 @@ int runMode(int argc, char** argv, const Invocation& invocation) {
 
 int main(int argc, char** argv) {
   openClosedStandardStreams();
-  qtDefaultHandler = qInstallMessageHandler(dropRuntimeFolderWarning);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const Invocation invocation = parseCommandLine(arguments, std::getenv("XSCREENSAVER_WINDOW"));
   setRunOverrides(invocation.overrides);

@@ -2,6 +2,9 @@
 // screen and, when comments are on, its comment below the picture.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "saver/scene.h"
 
 // How far the name moves down in every frame it is drawn.
@@ -16,3 +19,7 @@ int captionRestHeight(const SaverScene& scene);
 // and the name is low enough, the comment at its fixed place; then moves
 // captionY kCaptionStep pixels down, on every call.
 void drawCaption(SaverScene& scene, Frame& frame, int emoji);
+
+// Every text drawCaption can draw: the name and the comment of each picture,
+// as it draws them (code-page-932 bytes).
+std::vector<std::string_view> captionTexts();

@@ -42,9 +42,10 @@ add_custom_target(tazuneko_install_files ALL DEPENDS ${icon_stamp} ${man_page} $
 # from its real place, two folders up.
 set(hack_folder libexec/xscreensaver)
 install(TARGETS tazuneko RUNTIME DESTINATION ${hack_folder})
-# The settings dialog's module, which the hack finds from its own place
-# (app/dialog_module.h): a private library of the program's architecture.
-install(TARGETS tazuneko_dialog LIBRARY DESTINATION ${TAZUNEKO_MODULE_FOLDER})
+# The modules, which the hack finds from its own place (app/modules.h):
+# private libraries of the program's architecture.
+install(TARGETS tazuneko_dialog tazuneko_offscreen_module tazuneko_idle_module
+  LIBRARY DESTINATION ${TAZUNEKO_MODULE_FOLDER})
 install(CODE "
   foreach(link bin/tazuneko libexec/xsecurelock/saver_tazuneko)
     set(path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${link}\")

@@ -27,6 +27,7 @@ cat >"$scratch/latin-fonts.conf" <<EOF
 EOF
 mkdir -p "$scratch/bare"
 cp "$tazuneko" "$scratch/bare/tazuneko"
+cp "$(dirname "$(readlink -f "$tazuneko")")"/tazuneko-*.so "$scratch/bare/"
 mkdir -p "$scratch/read-only-home"
 chmod 500 "$scratch/read-only-home"
 echo "not a folder" >"$scratch/config-file"

@@ -37,6 +37,7 @@ home="$scratch/home"
 mkdir -p "$home/.config" "$home/runtime"
 chmod 700 "$home/runtime"
 cp "$TAZUNEKO" "$scratch/tazuneko"
+cp "$(dirname "$(readlink -f "$TAZUNEKO")")"/tazuneko-*.so "$scratch/"
 cp "$XDG_CONFIG_HOME/Tazuneko.ini" "$home/.config/Tazuneko.ini"
 cat >"$home/.xscreensaver" <<XSS
 lock: False

@@ -30,7 +30,7 @@ arm_cleanup
 home="$scratch/home"
 mkdir -p "$home" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
 cp "$TAZUNEKO" "$scratch/tazuneko"
-cp "$(dirname "$(readlink -f "$TAZUNEKO")")/tazuneko-dialog.so" "$scratch/"
+cp "$(dirname "$(readlink -f "$TAZUNEKO")")"/tazuneko-*.so "$scratch/"
 unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
 
 # user_command: sets user_command to the words that run a command as the

@@ -1,4 +1,4 @@
-#include "app/dialog_module.h"
+#include "app/modules.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +23,15 @@ const ModuleCase kCases[] = {
      "/usr/libexec/xscreensaver/old/tazuneko-dialog.so"},
 };
 
-TEST(DialogModuleTest, FindsTheModuleInOnePlaceFixedByTheProgram) {
+TEST(ModulePathTest, FindsEachModuleInOnePlaceFixedByTheProgram) {
   for (const ModuleCase& entry : kCases) {
-    EXPECT_EQ(dialogModulePath(entry.program, "lib/x86_64-linux-gnu/tazuneko"), entry.expected) << entry.what;
+    EXPECT_EQ(modulePath(entry.program, "lib/x86_64-linux-gnu/tazuneko", kDialogModule), entry.expected) << entry.what;
   }
+  // Every module lies in the same folder; only its name differs.
+  EXPECT_EQ(modulePath("/usr/libexec/xscreensaver/tazuneko", "lib/x86_64-linux-gnu/tazuneko", kIdleModule),
+            "/usr/lib/x86_64-linux-gnu/tazuneko/tazuneko-idle.so");
+  EXPECT_EQ(modulePath("/home/u/src/build/tazuneko", "lib/x86_64-linux-gnu/tazuneko", kOffscreenModule),
+            "/home/u/src/build/tazuneko-offscreen.so");
 }
 
 }  // namespace

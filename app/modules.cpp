@@ -1,25 +1,24 @@
-#include "app/dialog_module.h"
+#include "app/modules.h"
 
 namespace {
 
 constexpr std::string_view kHackFolder = "/libexec/xscreensaver/";
-constexpr std::string_view kModuleName = "tazuneko-dialog.so";
 
 }  // namespace
 
-std::string dialogModulePath(std::string_view programPath, std::string_view installedFolder) {
+std::string modulePath(std::string_view programPath, std::string_view installedFolder, std::string_view moduleName) {
   const std::size_t slash = programPath.rfind('/');
   const std::string_view folder =
       slash == std::string_view::npos ? std::string_view{} : programPath.substr(0, slash + 1);
+  std::string path;
   if (folder.ends_with(kHackFolder)) {
-    std::string path(folder.substr(0, folder.size() - kHackFolder.size()));
+    path = folder.substr(0, folder.size() - kHackFolder.size());
     path += '/';
     path += installedFolder;
     path += '/';
-    path += kModuleName;
-    return path;
+  } else {
+    path = folder;
   }
-  std::string path(folder);
-  path += kModuleName;
+  path += moduleName;
   return path;
 }
