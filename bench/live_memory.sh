@@ -4,12 +4,12 @@
 #    and after 30 s: VmRSS with its anonymous, file-backed and shared-memory
 #    parts, the proportional share (PSS), and the largest mappings. It should
 #    stay under 25 MiB; the shared-memory part is the frame itself, which the
-#    saver draws into and the server reads. A saver that maps Qt's widget
-#    library fails outright: only the settings dialog's module may need it.
+#    saver draws into and the server reads. A saver that maps any Qt library
+#    fails outright: only the program's modules and the child that measures
+#    the captions' ink load Qt.
 #  - a long run: the saver in a window on an Xvfb of 1024x768, its VmRSS read
 #    every minute; the figure after the last minute must be within 1 MiB of
-#    the one after the first. The pages of the caption font that are first
-#    drawn late show up as file-backed growth.
+#    the one after the first.
 #   bash bench/live_memory.sh [TAZUNEKO_BINARY] [MINUTES]    (default: build-rel-live, 10; 0: full screen alone)
 set -euo pipefail
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -55,8 +55,8 @@ full_rss=$(status_kib "$full_pid" VmRSS)
 echo "largest mappings (resident KiB):"
 awk '/^[0-9a-f]+-/ { name = $6 == "" ? "[anonymous]" : $6 } /^Rss:/ { rss[name] += $2 }
      END { for (n in rss) print rss[n], n }' "/proc/$full_pid/smaps" | sort -rn | head -12 | sed 's/^/  /'
-if grep -q 'libQt6Widgets' "/proc/$full_pid/maps"; then
-  echo "the saver maps Qt's widget library"
+if grep -q 'libQt6' "/proc/$full_pid/maps"; then
+  echo "the saver maps Qt: $(grep -o 'libQt6[A-Za-z]*' "/proc/$full_pid/maps" | sort -u | tr '\n' ' ')"
   failed=1
 fi
 if [ "$full_rss" -lt "$limit_kib" ]; then

@@ -5,8 +5,9 @@
 
 cpu_ticks_per_second=$(getconf CLK_TCK)
 
-# cpu_ticks PID: user + system clock ticks the process has used.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# cpu_ticks PID: user + system clock ticks the process has used, its own
+# and those of the children it has waited for (a live saver's text measurer).
+cpu_ticks() { awk '{ print $14 + $15 + $16 + $17 }' "/proc/$1/stat"; }
 
 # measure_cpu NAME SERVER-PID COMMAND...: runs COMMAND for $seconds seconds,
 # prints NAME with the program's and the server's seconds of CPU, and keeps

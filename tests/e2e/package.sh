@@ -137,9 +137,14 @@ done
   fail "the installed tazuneko is not the packaged version"
 [[ -z $(ls -A "$home") ]] || fail "the installed program left files in its home: $(ls -A "$home")"
 
-# The installed program finds the settings dialog's module in its one place
-# and loads it only for the dialog (here on Qt's off-screen platform, which
-# needs no display).
+# The installed program finds its modules in their one place (the render
+# above went through the off-screen one) and loads the settings dialog's
+# only for the dialog (here on Qt's off-screen platform, which needs no
+# display).
+for name in offscreen idle; do
+  grep -qx "/usr/lib/[^/]*/tazuneko/tazuneko-$name\.so" "$work/list" ||
+    fail "the module tazuneko-$name.so is not in /usr/lib/TRIPLET/tazuneko"
+done
 module=$(grep -x '/usr/lib/[^/]*/tazuneko/tazuneko-dialog\.so' "$work/list" || true)
 [[ -n $module ]] || fail "the settings dialog's module is not in /usr/lib/TRIPLET/tazuneko: $(grep dialog "$work/list")"
 mkdir -p "$work/dialog-home"
