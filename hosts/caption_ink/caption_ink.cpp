@@ -68,12 +68,27 @@ bool parseTable(std::string_view bytes, InkTable& table) {
   }
 }
 
-// The ink the child is measuring, read once it is first needed.
+// The ink the child is measuring, read once it is first needed. A program
+// that ends before it needed any reaps the child itself rather than leave
+// that to whoever inherits it.
 struct ChildInk {
   UniqueFd fd;
   pid_t child = -1;
   bool read = false;
   InkTable table;
+
+  ChildInk() = default;
+  ChildInk(const ChildInk&) = delete;
+  ChildInk& operator=(const ChildInk&) = delete;
+  ~ChildInk() { endChild(); }
+  void endChild() {
+    if (child <= 0) return;
+    if (waitpid(child, nullptr, WNOHANG) == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    child = -1;
+  }
 };
 
 ChildInk& childInk() {
@@ -125,19 +140,18 @@ const InkMask* inkFromChild(const char* text, int length) {
     ink.fd.reset();
     // The child has written all it will: it is ended if it lingers, and
     // reaped either way.
-    if (waitpid(ink.child, nullptr, WNOHANG) == 0) {
-      kill(ink.child, SIGKILL);
-      waitpid(ink.child, nullptr, 0);
-    }
+    ink.endChild();
   }
   const auto found = ink.table.find(std::string(text, static_cast<std::size_t>(length)));
   return found != ink.table.end() ? found->second.get() : nullptr;
 }
 
-// The child's start: every signal back to its default action and none
-// blocked, as the program's own handlers are for the program; and an end
-// with the program, should the program end first.
+// The child's start: a name of its own, so that nobody takes it for a
+// saver; every signal back to its default action and none blocked, as the
+// program's own handlers are for the program; and an end with the program,
+// should the program end first.
 void prepareChild(pid_t parent) {
+  prctl(PR_SET_NAME, "tazuneko-ink");
   for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
@@ -186,10 +200,7 @@ bool startCaptionInk(int (*measure)(int fd), std::string& error) {
     _exit(measure(writeEnd.get()));
   }
   ChildInk& ink = childInk();
-  if (ink.child > 0 && !ink.read) {
-    kill(ink.child, SIGKILL);
-    waitpid(ink.child, nullptr, 0);
-  }
+  ink.endChild();
   ink.fd = std::move(readEnd);
   ink.child = child;
   ink.read = false;

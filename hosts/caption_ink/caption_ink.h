@@ -20,8 +20,9 @@ bool writeCaptionInk(int fd, TextInkRenderer ink, std::string& error);
 // installs the ink it writes there as the program's text renderer. The
 // table is read the first time a text is drawn, waiting for the child a few
 // seconds at most; a text the table lacks, or every text once the child
-// failed (after one line on stderr), is not drawn. The child starts with the
-// signals' default actions and ends when the program does. Call it while the
-// program has no other thread. False, with `error` saying why, when no child
+// failed (after one line on stderr), is not drawn. The child, named
+// tazuneko-ink, starts with the signals' default actions and ends when the
+// program does, which reaps it. Call it while the program has no other
+// thread. False, with `error` saying why, when no child
 // could be started.
 bool startCaptionInk(int (*measure)(int fd), std::string& error);
