@@ -6,12 +6,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/file_writing.h"
 
@@ -53,58 +55,25 @@ void padTo(std::string& bytes, std::size_t alignment) {
   while (bytes.size() % alignment != 0) bytes += '\0';
 }
 
-// The Hello call every client makes first, in little-endian D-Bus
-// marshalling: a method call of serial 1 with no body, whose header names
-// the bus's path, its name (as destination and interface) and the member.
-std::string helloMessage() {
-  std::string bytes = {'l', 1, 0, 1};
-  appendUint32(bytes, 0);  // the body's length
-  appendUint32(bytes, 1);  // the serial
-  appendUint32(bytes, 0);  // the header fields' length, set below
-  const std::size_t fieldsStart = bytes.size();
-  const auto field = [&bytes](char code, char type, std::string_view value) {
-    padTo(bytes, 8);
-    bytes += code;
-    bytes += '\1';
-    bytes += type;
-    bytes += '\0';
-    appendUint32(bytes, static_cast<std::uint32_t>(value.size()));
-    bytes += value;
-    bytes += '\0';
-  };
-  field(1, 'o', "/org/freedesktop/DBus");
-  field(6, 's', "org.freedesktop.DBus");
-  field(2, 's', "org.freedesktop.DBus");
-  field(3, 's', "Hello");
-  const auto fieldsLength = static_cast<std::uint32_t>(bytes.size() - fieldsStart);
-  for (int at = 0; at < 4; ++at) bytes[12 + at] = static_cast<char>((fieldsLength >> (8 * at)) & 0xFF);
-  padTo(bytes, 8);
-  return bytes;
-}
-
-// Waits until `fd` is ready for `events` or the deadline passes; false when
-// it passed, the stop descriptor became readable or the wait failed.
+// Waits until `fd` is ready for `events` or the deadline passes (never, at
+// the time point's maximum); false when it passed, the stop descriptor
+// became readable or the wait failed.
 bool waitFor(int fd, short events, Clock::time_point deadline, int stopFd) {
   while (true) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
+    int timeout = -1;
+    if (deadline != Clock::time_point::max()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      timeout = static_cast<int>(std::min<std::int64_t>(left, std::numeric_limits<int>::max()));
+    }
     pollfd watched[] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
-    const int ready = poll(watched, stopFd >= 0 ? 2 : 1, static_cast<int>(left));
+    const int ready = poll(watched, stopFd >= 0 ? 2 : 1, timeout);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0 || (stopFd >= 0 && watched[1].revents != 0)) return false;
-    return (watched[0].revents & events) != 0;
+    // A closed or failed socket is ready too: the read or write that
+    // follows reports it.
+    return (watched[0].revents & (events | POLLHUP | POLLERR)) != 0;
   }
-}
-
-bool sendAll(int fd, std::string_view bytes, Clock::time_point deadline, int stopFd) {
-  while (!bytes.empty()) {
-    if (!waitFor(fd, POLLOUT, deadline, stopFd)) return false;
-    const ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (sent <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
 }
 
 // Reads what arrives until `complete` says it is enough; false when the
@@ -144,8 +113,9 @@ UniqueFd connectWithin(const BusSocket& socketName, Clock::time_point deadline, 
 }
 
 // The user's authentication by the credentials the socket carries, then
-// the greeting; any message back after it shows a bus that works.
-bool greets(int fd, Clock::time_point deadline, int stopFd) {
+// the greeting; any message back after it shows a bus that works. What came
+// back after the greeting is left in `received`.
+bool greets(int fd, std::string& received, Clock::time_point deadline, int stopFd) {
   const std::string uid = std::to_string(geteuid());
   std::string hexUid;
   for (const char digit : uid) {
@@ -155,7 +125,6 @@ bool greets(int fd, Clock::time_point deadline, int stopFd) {
   }
   std::string authenticate(1, '\0');
   authenticate += "AUTH EXTERNAL " + hexUid + "\r\n";
-  std::string received;
   if (!sendAll(fd, authenticate, deadline, stopFd) ||
       !receiveUntil(fd, received, deadline, stopFd,
                     [](const std::string& text) { return text.find("\r\n") != std::string::npos; }) ||
@@ -163,12 +132,62 @@ bool greets(int fd, Clock::time_point deadline, int stopFd) {
     return false;
   }
   received.clear();
-  return sendAll(fd, "BEGIN\r\n" + helloMessage(), deadline, stopFd) &&
+  return sendAll(fd, "BEGIN\r\n" + busMethodCall(1, "Hello"), deadline, stopFd) &&
          receiveUntil(fd, received, deadline, stopFd, [](const std::string& text) { return !text.empty(); }) &&
          (received[0] == 'l' || received[0] == 'B');
 }
 
 }  // namespace
+
+std::string busMethodCall(std::uint32_t serial, std::string_view member, std::optional<std::string_view> argument) {
+  std::string body;
+  if (argument) {
+    appendUint32(body, static_cast<std::uint32_t>(argument->size()));
+    body += *argument;
+    body += '\0';
+  }
+  std::string bytes = {'l', 1, 0, 1};
+  appendUint32(bytes, static_cast<std::uint32_t>(body.size()));
+  appendUint32(bytes, serial);
+  appendUint32(bytes, 0);  // the header fields' length, set below
+  const std::size_t fieldsStart = bytes.size();
+  const auto field = [&bytes](char code, char type, std::string_view value) {
+    padTo(bytes, 8);
+    bytes += code;
+    bytes += '\1';
+    bytes += type;
+    bytes += '\0';
+    if (type == 'g') {
+      bytes += static_cast<char>(value.size());
+    } else {
+      appendUint32(bytes, static_cast<std::uint32_t>(value.size()));
+    }
+    bytes += value;
+    bytes += '\0';
+  };
+  field(1, 'o', "/org/freedesktop/DBus");
+  field(6, 's', "org.freedesktop.DBus");
+  field(2, 's', "org.freedesktop.DBus");
+  field(3, 's', member);
+  if (argument) field(8, 'g', "s");
+  const auto fieldsLength = static_cast<std::uint32_t>(bytes.size() - fieldsStart);
+  for (int at = 0; at < 4; ++at) bytes[12 + at] = static_cast<char>((fieldsLength >> (8 * at)) & 0xFF);
+  padTo(bytes, 8);
+  return bytes + body;
+}
+
+bool sendAll(int fd, std::string_view bytes, Clock::time_point deadline, int stopFd) {
+  while (!bytes.empty()) {
+    if (!waitFor(fd, POLLOUT, deadline, stopFd)) return false;
+    const ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+bool waitToRead(int fd, int stopFd) { return waitFor(fd, POLLIN, Clock::time_point::max(), stopFd); }
 
 std::vector<BusSocket> unixSocketsOf(std::string_view address) {
   std::vector<BusSocket> sockets;
@@ -197,11 +216,17 @@ std::string systemBusAddress() {
   return address != nullptr && *address != '\0' ? address : kDefaultSystemBus;
 }
 
-bool busAnswers(std::string_view address, std::chrono::milliseconds limit, int stopFd) {
+BusConnection joinBus(std::string_view address, std::chrono::milliseconds limit, int stopFd) {
   const Clock::time_point deadline = Clock::now() + limit;
   for (const BusSocket& socketName : unixSocketsOf(address)) {
-    const UniqueFd fd = connectWithin(socketName, deadline, stopFd);
-    if (fd.valid()) return greets(fd.get(), deadline, stopFd);
+    BusConnection bus{connectWithin(socketName, deadline, stopFd), {}};
+    if (!bus.fd.valid()) continue;
+    if (!greets(bus.fd.get(), bus.received, deadline, stopFd)) bus.fd.reset();
+    return bus;
   }
-  return false;
+  return {};
+}
+
+bool busAnswers(std::string_view address, std::chrono::milliseconds limit, int stopFd) {
+  return joinBus(address, limit, stopFd).fd.valid();
 }

@@ -2,36 +2,40 @@
 // PrepareForSleep signal on the system bus. Without a system bus or logind
 // it stays silent.
 //
-// Making the watch never waits for the bus: a thread of its own first asks
-// the bus to authenticate and greet, with a short time limit, and only a
-// bus that answered in time is then joined on the event loop's thread. A
-// bus that hangs (a socket that accepts and never answers) so costs the
-// saver nothing but the watch.
+// The watch never makes the saver wait for the bus: a thread of its own
+// connects, authenticates and greets the bus within a short time limit,
+// asks it for logind's signal and then reads what the bus sends, each wait
+// also ending at once when the watch is dropped. A bus that hangs (a socket
+// that accepts and never answers) so costs the saver nothing but the watch.
+// The thread only writes to a pipe; the saver's own loop reads that pipe
+// and calls `takeNotice`, so that the notice is handled on its thread.
 #pragma once
 
 #include <functional>
 #include <thread>
 
-#include <QObject>
-
 #include "platform/file_writing.h"
 
-class SleepWatch : public QObject {
-  Q_OBJECT
-
+class SleepWatch {
  public:
   explicit SleepWatch(std::function<void()> goingToSleep);
-  ~SleepWatch() override;
+  ~SleepWatch();
+  SleepWatch(const SleepWatch&) = delete;
+  SleepWatch& operator=(const SleepWatch&) = delete;
 
- private slots:
-  void prepareForSleep(bool starting);
+  // The read end of the pipe the watch writes to when the system is about
+  // to sleep; -1 when no watch could be made.
+  int noticeFd() const { return noticeRead_.get(); }
+  // Drains the pipe and calls `goingToSleep` once if a notice came.
+  void takeNotice();
 
  private:
-  void subscribe();
-
   std::function<void()> goingToSleep_;
-  // Written to when the watch is dropped, which ends the probe at once.
+  // Written to when the watch is dropped, which ends every wait of the
+  // thread at once.
   UniqueFd stopRead_;
   UniqueFd stopWrite_;
-  std::thread probe_;
+  UniqueFd noticeRead_;
+  UniqueFd noticeWrite_;
+  std::thread watcher_;
 };

@@ -909,10 +909,16 @@ int Session::run() {
 
   const auto endSignals = watchEndSignals([this] { endSaver(); });
   std::unique_ptr<SleepWatch> sleepWatch;
+  std::unique_ptr<QSocketNotifier> sleepNotices;
   if (fullScreen()) {
     sleepWatch = std::make_unique<SleepWatch>([this] {
       if (!surfaces_.empty()) surfaces_.front()->window().deliverInput(WM_POWERBROADCAST, kPowerSuspend, 0);
     });
+    if (sleepWatch->noticeFd() >= 0) {
+      sleepNotices = std::make_unique<QSocketNotifier>(sleepWatch->noticeFd(), QSocketNotifier::Read);
+      QObject::connect(sleepNotices.get(), &QSocketNotifier::activated,
+                       [&sleepWatch] { runFromLoop([&sleepWatch] { sleepWatch->takeNotice(); }); });
+    }
   }
 
   started_ = true;

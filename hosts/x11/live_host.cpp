@@ -324,8 +324,14 @@ int LiveWindowHost::run() {
                    [this] { runFromLoop([this] { readEvents(); }); });
   const auto endSignals = watchEndSignals([this] { endSaver(false); });
   std::unique_ptr<SleepWatch> sleepWatch;
+  std::unique_ptr<QSocketNotifier> sleepNotices;
   if (target_.kind == LiveTargetKind::FullScreen) {
     sleepWatch = std::make_unique<SleepWatch>([this] { window_.deliverInput(WM_POWERBROADCAST, kPowerSuspend, 0); });
+    if (sleepWatch->noticeFd() >= 0) {
+      sleepNotices = std::make_unique<QSocketNotifier>(sleepWatch->noticeFd(), QSocketNotifier::Read);
+      QObject::connect(sleepNotices.get(), &QSocketNotifier::activated,
+                       [&sleepWatch] { runFromLoop([&sleepWatch] { sleepWatch->takeNotice(); }); });
+    }
   }
 
   QTimer monitorPoll;

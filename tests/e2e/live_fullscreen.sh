@@ -101,11 +101,16 @@ if command -v dbus-daemon >/dev/null && /usr/bin/python3 -c 'import dbus' 2>/dev
   bus=$(head -1 "$scratch/bus")
   mkfifo "$scratch/logind"
   cat >"$scratch/logind.py" <<'PY'
-import sys, dbus, dbus.lowlevel
+import sys, time, dbus, dbus.lowlevel
 bus = dbus.bus.BusConnection(sys.argv[1])
 bus.request_name('org.freedesktop.login1')
 print('ready', flush=True)
 sys.stdin.readline()
+# The signal goes out once the saver has asked the bus for it.
+stats = dbus.Interface(bus.get_object('org.freedesktop.DBus', '/org/freedesktop/DBus'),
+                       'org.freedesktop.DBus.Debug.Stats')
+while not any("member='PrepareForSleep'" in rule for rules in stats.GetAllMatchRules().values() for rule in rules):
+    time.sleep(0.05)
 signal = dbus.lowlevel.SignalMessage('/org/freedesktop/login1', 'org.freedesktop.login1.Manager', 'PrepareForSleep')
 signal.append(True, signature='b')
 bus.send_message(signal)
