@@ -1,11 +1,10 @@
 #include "hosts/x11/window_icon.h"
 
+#include <png.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
-
-#include <QImage>
-#include <QString>
 
 namespace {
 
@@ -23,6 +22,32 @@ void addFolderList(std::vector<std::string>& folders, std::string_view list) {
     if (colon == std::string_view::npos) break;
     list.remove_prefix(colon + 1);
   }
+}
+
+// Appends the icon at `path` to `packed`, its width and height, then its
+// pixels as 0xAARRGGBB words, alpha not premultiplied; false, with nothing
+// appended, when the file cannot be read or is not `size` pixels square (a
+// file of the wrong size would be drawn at the size it claims).
+bool appendIcon(std::vector<std::uint32_t>& packed, const std::string& path, int size) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
+  if (image.width != static_cast<png_uint_32>(size) || image.height != static_cast<png_uint_32>(size)) {
+    png_image_free(&image);
+    return false;
+  }
+  // Bytes in a fixed order, packed into words below, whatever the
+  // machine's byte order.
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) return false;
+  packed.push_back(static_cast<std::uint32_t>(size));
+  packed.push_back(static_cast<std::uint32_t>(size));
+  for (std::size_t at = 0; at + 3 < pixels.size(); at += 4) {
+    packed.push_back(std::uint32_t{pixels[at + 3]} << 24 | std::uint32_t{pixels[at]} << 16 |
+                     std::uint32_t{pixels[at + 1]} << 8 | std::uint32_t{pixels[at + 2]});
+  }
+  return true;
 }
 
 }  // namespace
@@ -50,16 +75,7 @@ std::vector<std::uint32_t> packedWindowIcon(const std::vector<std::string>& fold
     for (const std::string& folder : folders) {
       const std::string path =
           folder + "/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/tazuneko.png";
-      const QImage image = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_ARGB32);
-      // A file of the wrong size would be drawn at the size it claims.
-      if (image.isNull() || image.width() != size || image.height() != size) continue;
-      packed.push_back(static_cast<std::uint32_t>(size));
-      packed.push_back(static_cast<std::uint32_t>(size));
-      for (int y = 0; y < size; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        packed.insert(packed.end(), row, row + size);
-      }
-      break;
+      if (appendIcon(packed, path, size)) break;
     }
   }
   return packed;
