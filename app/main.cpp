@@ -156,7 +156,7 @@ DisplayChoice displayFor(const Invocation& invocation) {
   return choice;
 }
 
-int runLive(int argc, char** argv, const Invocation& invocation) {
+int runLive(const Invocation& invocation) {
   const DisplayChoice display = displayFor(invocation);
   if (display == DisplayChoice::None) return 1;
   // Before any connection or thread of the saver's: the child starts as a
@@ -171,12 +171,12 @@ int runLive(int argc, char** argv, const Invocation& invocation) {
     case DisplayChoice::Wayland: {
       const WaylandTargetKind kind =
           invocation.mode == Mode::Window ? WaylandTargetKind::OwnWindow : WaylandTargetKind::FullScreen;
-      return runWaylandSaver(argc, argv, kind, invocation.scale, ScreenSaverProc);
+      return runWaylandSaver(kind, invocation.scale, ScreenSaverProc);
     }
     case DisplayChoice::X11:
       break;
   }
-  return runLiveSaver(argc, argv, liveTarget(invocation), ScreenSaverProc);
+  return runLiveSaver(liveTarget(invocation), ScreenSaverProc);
 }
 
 int runConfiguration(const Invocation& invocation) {
@@ -235,7 +235,7 @@ int runMode(int argc, char** argv, const Invocation& invocation) {
     case Mode::Root:
     case Mode::WindowId:
     case Mode::Window:
-      return runLive(argc, argv, invocation);
+      return runLive(invocation);
   }
   return 1;
 }

@@ -15,17 +15,12 @@
 #include <string_view>
 #include <vector>
 
-#include <QAbstractEventDispatcher>
-#include <QGuiApplication>
-#include <QSocketNotifier>
-#include <QTimer>
-
 #include <wayland-client.h>
 
+#include "hosts/event_loop/end_signal_watch.h"
+#include "hosts/event_loop/event_loop.h"
+#include "hosts/event_loop/scene_timers.h"
 #include "hosts/live/live_saver.h"
-#include "hosts/qt_live/end_signal_watch.h"
-#include "hosts/qt_live/scene_timers.h"
-#include "hosts/qt_text/text_renderer.h"
 #include "hosts/system_sleep/sleep_watch.h"
 #include "hosts/wayland/owned_proxy.h"
 #include "hosts/wayland/shm_buffers.h"
@@ -209,9 +204,10 @@ class SaverSurface final {
 
 // Where the scene of a surface puts its frames: the surface's buffers, one
 // taken for each paint.
-class WaylandScenePort final : public QtScenePort {
+class WaylandScenePort final : public LoopScenePort {
  public:
-  WaylandScenePort(LiveScene& scene, SaverSurface& surface) : QtScenePort(scene), surface_(surface) {}
+  WaylandScenePort(EventLoop& loop, LiveScene& scene, SaverSurface& surface)
+      : LoopScenePort(loop, scene), surface_(surface) {}
 
   // The buffer covers the whole surface, whatever part of it the scene
   // draws on; what lies beyond the scene is margin.
@@ -253,7 +249,7 @@ class Session {
       : display_(display),
         kind_(kind),
         requestedScale_(requestedScale),
-        loop_([this] { endSaver(); }),
+        loop_(eventLoop_, [this] { endSaver(); }),
         saver_(loop_, procedure, programResources(), kind == WaylandTargetKind::FullScreen) {}
   ~Session();
   Session(const Session&) = delete;
@@ -264,6 +260,7 @@ class Session {
   int run();
 
   bool fullScreen() const { return kind_ == WaylandTargetKind::FullScreen; }
+  EventLoop& eventLoop() { return eventLoop_; }
   LiveSaver& saver() { return saver_; }
   // The frame scale asked for on the command line, 0 for the outputs' own.
   int requestedScale() const { return requestedScale_; }
@@ -312,7 +309,9 @@ class Session {
   wl_display* display_;
   WaylandTargetKind kind_;
   int requestedScale_;
-  QtSaverLoop loop_;
+  // Before everything that has timers or watches on it, which so go first.
+  EventLoop eventLoop_;
+  LoopSaverLoop loop_;
   LiveSaver saver_;
   // In the order they are made: each goes before what it came from, and
   // the surfaces, declared after, go before all of them.
@@ -326,7 +325,7 @@ class Session {
   OwnedProxy<zwlr_layer_shell_v1, releaseLayerShell> layerShell_;
   OwnedProxy<zxdg_decoration_manager_v1, zxdg_decoration_manager_v1_destroy> decorationManager_;
   WindowDecorationsHandle windowDecorations_;
-  std::unique_ptr<QSocketNotifier> decorationEvents_;
+  std::unique_ptr<FdWatch> decorationEvents_;
   std::vector<std::unique_ptr<Output>> outputs_;
   std::vector<std::unique_ptr<SaverSurface>> surfaces_;
   std::size_t monitorsNumbered_ = 0;
@@ -434,7 +433,8 @@ SaverSurface::SaverSurface(Session& session, const Output* output)
       // Each output's surface is one monitor, counted in the order the
       // surfaces are made.
       window_(
-          session.saver(), [this](LiveScene& scene) { return std::make_unique<WaylandScenePort>(scene, *this); },
+          session.saver(),
+          [this](LiveScene& scene) { return std::make_unique<WaylandScenePort>(session_.eventLoop(), scene, *this); },
           session.takeMonitorNumber()) {
   surface_.reset(wl_compositor_create_surface(session.compositor()));
   wl_surface_add_listener(surface_.get(), &kSurfaceListener, this);
@@ -695,7 +695,7 @@ const wl_keyboard_listener Session::kKeyboardListener = {
           // The focus may pass straight to the saver's surface on another
           // output; only when no surface of the saver has it once the
           // compositor's messages of the moment are read has it been lost.
-          QTimer::singleShot(0, [session] { session->keyboardLeft(); });
+          session->eventLoop_.post([session] { session->keyboardLeft(); });
         },
     .key =
         [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
@@ -784,7 +784,7 @@ void Session::dropSurface(SaverSurface* dropped) {
   // The surface goes once the event that took it back has been handled.
   dropped_.push_back(std::move(*found));
   surfaces_.erase(found);
-  QTimer::singleShot(0, [this] { dropped_.clear(); });
+  eventLoop_.post([this] { dropped_.clear(); });
 }
 
 void Session::seatCapabilities(std::uint32_t capabilities) {
@@ -859,9 +859,8 @@ WindowDecorations* Session::windowDecorations() {
   // A plugin that reads a connection of its own is read on the same loop.
   const int fd = windowDecorationsFd(*windowDecorations_, display_);
   if (fd >= 0) {
-    decorationEvents_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    QObject::connect(decorationEvents_.get(), &QSocketNotifier::activated,
-                     [this] { runFromLoop([this] { dispatchWindowDecorations(*windowDecorations_); }); });
+    decorationEvents_ =
+        std::make_unique<FdWatch>(eventLoop_, fd, [this] { dispatchWindowDecorations(*windowDecorations_); });
   }
   return windowDecorations_.get();
 }
@@ -869,7 +868,7 @@ WindowDecorations* Session::windowDecorations() {
 void Session::addSurface(const Output* output) { surfaces_.push_back(std::make_unique<SaverSurface>(*this, output)); }
 
 void Session::requestEnd() {
-  QTimer::singleShot(0, [this] { endSaver(); });
+  eventLoop_.post([this] { endSaver(); });
 }
 
 void Session::endSaver() {
@@ -877,7 +876,7 @@ void Session::endSaver() {
   for (auto& surface : surfaces_) surface->window().endScenes(false);
   surfaces_.clear();
   flush();
-  QCoreApplication::exit(exitCode_);
+  eventLoop_.quit(exitCode_);
 }
 
 void Session::readEvents() {
@@ -896,28 +895,26 @@ void Session::connectionLost() {
 }
 
 int Session::run() {
-  QSocketNotifier events(wl_display_get_fd(display_), QSocketNotifier::Read);
-  QObject::connect(&events, &QSocketNotifier::activated, [this] { runFromLoop([this] { readEvents(); }); });
+  const FdWatch events(eventLoop_, wl_display_get_fd(display_), [this] { readEvents(); });
   // Events read along with a reply, and requests made while handling a
   // message, are dealt with before the loop sleeps.
-  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [this] {
+  eventLoop_.setBeforeSleep([this] {
     if (saver_.ending()) return;
     if (wl_display_dispatch_pending(display_) < 0 || (wl_display_flush(display_) < 0 && errno != EAGAIN)) {
       connectionLost();
     }
   });
 
-  const auto endSignals = watchEndSignals([this] { endSaver(); });
+  const auto endSignals = watchEndSignals(eventLoop_, [this] { endSaver(); });
   std::unique_ptr<SleepWatch> sleepWatch;
-  std::unique_ptr<QSocketNotifier> sleepNotices;
+  std::unique_ptr<FdWatch> sleepNotices;
   if (fullScreen()) {
     sleepWatch = std::make_unique<SleepWatch>([this] {
       if (!surfaces_.empty()) surfaces_.front()->window().deliverInput(WM_POWERBROADCAST, kPowerSuspend, 0);
     });
     if (sleepWatch->noticeFd() >= 0) {
-      sleepNotices = std::make_unique<QSocketNotifier>(sleepWatch->noticeFd(), QSocketNotifier::Read);
-      QObject::connect(sleepNotices.get(), &QSocketNotifier::activated,
-                       [&sleepWatch] { runFromLoop([&sleepWatch] { sleepWatch->takeNotice(); }); });
+      sleepNotices =
+          std::make_unique<FdWatch>(eventLoop_, sleepWatch->noticeFd(), [&sleepWatch] { sleepWatch->takeNotice(); });
     }
   }
 
@@ -928,7 +925,7 @@ int Session::run() {
     addSurface(nullptr);
   }
   flush();
-  return QCoreApplication::exec();
+  return eventLoop_.run();
 }
 
 // A connection to the compositor, closed with its owner.
@@ -945,7 +942,7 @@ WaylandConnection connectToCompositor() {
 
 }  // namespace
 
-int runWaylandSaver(int argc, char** argv, WaylandTargetKind kind, int scale, WindowProc procedure) {
+int runWaylandSaver(WaylandTargetKind kind, int scale, WindowProc procedure) {
   const WaylandConnection display = connectToCompositor();
   if (display == nullptr) {
     const char* name = std::getenv("WAYLAND_DISPLAY");
@@ -962,8 +959,5 @@ int runWaylandSaver(int argc, char** argv, WaylandTargetKind kind, int scale, Wi
     std::fprintf(stderr, "tazuneko: %s\n", error.c_str());
     return 1;
   }
-  // Qt runs the event loop and rasterises text exactly as the headless host
-  // does; every surface goes through the connection of `display`.
-  const OffscreenQt qt(argc, argv);
   return session.run();
 }

@@ -14,4 +14,4 @@ enum class WaylandTargetKind {
 // of 0 as many as the compositor gives a surface pixel on the output. Returns the exit code: 0 after the saver, also
 // when the compositor goes away; 1 when there is no compositor, it lacks what the host needs or it reports a protocol
 // error; each failure is one line on stderr.
-int runWaylandSaver(int argc, char** argv, WaylandTargetKind kind, int scale, WindowProc procedure);
+int runWaylandSaver(WaylandTargetKind kind, int scale, WindowProc procedure);

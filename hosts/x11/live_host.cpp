@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,15 +13,10 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractEventDispatcher>
-#include <QGuiApplication>
-#include <QSocketNotifier>
-#include <QTimer>
-
+#include "hosts/event_loop/end_signal_watch.h"
+#include "hosts/event_loop/event_loop.h"
+#include "hosts/event_loop/scene_timers.h"
 #include "hosts/live/live_saver.h"
-#include "hosts/qt_live/end_signal_watch.h"
-#include "hosts/qt_live/scene_timers.h"
-#include "hosts/qt_text/text_renderer.h"
 #include "hosts/system_sleep/sleep_watch.h"
 #include "hosts/x11/window_icon.h"
 #include "hosts/x11/x11_display.h"
@@ -37,11 +33,11 @@ constexpr int kOwnWindowWidth = 800;
 constexpr int kOwnWindowHeight = 600;
 // Another client may hold the keyboard or pointer for a moment when the
 // saver starts; the grabs are tried again this often, this many times.
-constexpr int kGrabRetryMs = 100;
+constexpr std::chrono::milliseconds kGrabRetry{100};
 constexpr int kGrabAttempts = 20;
 // Monitors declared or removed by a client (RandR's SetMonitor) send no
 // event; the full-screen saver looks at the monitors this often.
-constexpr int kMonitorPollMs = 1000;
+constexpr std::chrono::milliseconds kMonitorPoll{1000};
 
 // A window in a message: as the user wrote it, else in hex.
 std::string windowName(const std::string& written, unsigned long window) {
@@ -75,10 +71,11 @@ xcb_cursor_t makeInvisibleCursor(const XDisplay& display) {
 
 // Where one scene's frames go: its part of the window, through a presenter
 // of its own.
-class X11ScenePort final : public QtScenePort {
+class X11ScenePort final : public LoopScenePort {
  public:
-  X11ScenePort(LiveScene& scene, const XDisplay& display, const PresentTarget& target, const bool& drawable)
-      : QtScenePort(scene), presenter_(display, target), drawable_(drawable) {}
+  X11ScenePort(EventLoop& loop, LiveScene& scene, const XDisplay& display, const PresentTarget& target,
+               const bool& drawable)
+      : LoopScenePort(loop, scene), presenter_(display, target), drawable_(drawable) {}
 
   SceneBuffer takeBuffer(int width, int height) override { return presenter_.take(width, height); }
   void present(const Bitmap&, const std::vector<PixelRect>& changed) override {
@@ -96,11 +93,15 @@ class LiveWindowHost {
       : display_(display),
         connection_(display.connection),
         target_(target),
-        loop_([this] { endSaver(false); }),
+        loop_(eventLoop_, [this] { endSaver(false); }),
         saver_(loop_, procedure, programResources(), target.kind == LiveTargetKind::FullScreen),
+        grabRetry_(eventLoop_,
+                   [this] {
+                     if (!saver_.ending()) takeInput();
+                   }),
         window_(saver_, [this](LiveScene& scene) {
           const PresentTarget present{drawable_, gc_, depth_, scene.layout().rect.x, scene.layout().rect.y};
-          return std::make_unique<X11ScenePort>(scene, display_, present, windowExists_);
+          return std::make_unique<X11ScenePort>(eventLoop_, scene, display_, present, windowExists_);
         }) {}
   LiveWindowHost(const LiveWindowHost&) = delete;
   LiveWindowHost& operator=(const LiveWindowHost&) = delete;
@@ -135,8 +136,12 @@ class LiveWindowHost {
   const XDisplay& display_;
   xcb_connection_t* connection_;
   LiveTarget target_;
-  QtSaverLoop loop_;
+  // First, so that every timer and watch of the members after it goes
+  // before the loop does.
+  EventLoop eventLoop_;
+  LoopSaverLoop loop_;
   LiveSaver saver_;
+  LoopTimer grabRetry_;
 
   xcb_window_t drawable_ = 0;  // the window frames go to
   xcb_window_t watched_ = 0;   // the preview's parent, whose end is ours
@@ -315,36 +320,30 @@ void LiveWindowHost::monitorsChanged() {
 }
 
 int LiveWindowHost::run() {
-  QSocketNotifier xEvents(xcb_get_file_descriptor(connection_), QSocketNotifier::Read);
-  QObject::connect(&xEvents, &QSocketNotifier::activated, [this] { runFromLoop([this] { readEvents(); }); });
+  const FdWatch xEvents(eventLoop_, xcb_get_file_descriptor(connection_), [this] { readEvents(); });
   // Replies read while waiting for a round trip can leave events in the
   // connection's queue with nothing left on the socket; they are handled
   // before the loop sleeps.
-  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                   [this] { runFromLoop([this] { readEvents(); }); });
-  const auto endSignals = watchEndSignals([this] { endSaver(false); });
+  eventLoop_.setBeforeSleep([this] { readEvents(); });
+  const auto endSignals = watchEndSignals(eventLoop_, [this] { endSaver(false); });
   std::unique_ptr<SleepWatch> sleepWatch;
-  std::unique_ptr<QSocketNotifier> sleepNotices;
+  std::unique_ptr<FdWatch> sleepNotices;
   if (target_.kind == LiveTargetKind::FullScreen) {
     sleepWatch = std::make_unique<SleepWatch>([this] { window_.deliverInput(WM_POWERBROADCAST, kPowerSuspend, 0); });
     if (sleepWatch->noticeFd() >= 0) {
-      sleepNotices = std::make_unique<QSocketNotifier>(sleepWatch->noticeFd(), QSocketNotifier::Read);
-      QObject::connect(sleepNotices.get(), &QSocketNotifier::activated,
-                       [&sleepWatch] { runFromLoop([&sleepWatch] { sleepWatch->takeNotice(); }); });
+      sleepNotices =
+          std::make_unique<FdWatch>(eventLoop_, sleepWatch->noticeFd(), [&sleepWatch] { sleepWatch->takeNotice(); });
     }
   }
 
-  QTimer monitorPoll;
-  if (coversMonitors()) {
-    QObject::connect(&monitorPoll, &QTimer::timeout, [this] { runFromLoop([this] { monitorsChanged(); }); });
-    monitorPoll.start(kMonitorPollMs);
-  }
+  LoopTimer monitorPoll(eventLoop_, [this] { monitorsChanged(); });
+  if (coversMonitors()) monitorPoll.start(kMonitorPoll, TimerRepeat::Periodic);
 
   window_.applyLayouts(sceneLayouts());
   // An own window is shown at once; its first exposure paints it again.
   if (ownsWindow()) xcb_map_window(connection_, drawable_);
   xcb_flush(connection_);
-  const int code = QCoreApplication::exec();
+  const int code = eventLoop_.run();
   if (connectionLost_) return 1;
   return code;
 }
@@ -356,7 +355,7 @@ void LiveWindowHost::readEvents() {
     connectionLost_ = true;
     std::fputs("tazuneko: lost the connection to the X display\n", stderr);
     endSaver(true);
-    QCoreApplication::exit(1);
+    eventLoop_.quit(1);
   }
 }
 
@@ -480,11 +479,7 @@ void LiveWindowHost::takeInput() {
       nullptr));
   const bool grabbed = keyboard != nullptr && keyboard->status == XCB_GRAB_STATUS_SUCCESS && pointer != nullptr &&
                        pointer->status == XCB_GRAB_STATUS_SUCCESS;
-  if (!grabbed && --grabAttemptsLeft_ > 0) {
-    QTimer::singleShot(kGrabRetryMs, [this] {
-      if (!saver_.ending()) takeInput();
-    });
-  }
+  if (!grabbed && --grabAttemptsLeft_ > 0) grabRetry_.start(kGrabRetry, TimerRepeat::Once);
 }
 
 void LiveWindowHost::endSaver(bool windowGone) {
@@ -499,31 +494,19 @@ void LiveWindowHost::endSaver(bool windowGone) {
   xcb_flush(connection_);
 }
 
-int runOnDisplay(int argc, char** argv, const XDisplay& display, const LiveTarget& target, WindowProc procedure) {
-  // The target window is checked before Qt starts, so that an unusable one
-  // is the only line on stderr.
-  LiveWindowHost host(display, target, procedure);
-  std::string error;
-  if (std::optional<int> failure = host.open(error)) {
-    std::fprintf(stderr, "tazuneko: %s\n", error.c_str());
-    return *failure;
-  }
-  // Qt runs the event loop and rasterises text exactly as the headless host
-  // does; every window operation goes through the connection of `display`.
-  const OffscreenQt qt(argc, argv);
-  return host.run();
-}
-
 }  // namespace
 
-int runLiveSaver(int argc, char** argv, const LiveTarget& target, WindowProc procedure) {
+int runLiveSaver(const LiveTarget& target, WindowProc procedure) {
   XDisplay display;
   std::string error;
-  // Qt's own X11 platform would abort without a display; the connection is
-  // opened here first so that a missing display is one clear line.
   if (!openDisplay(display, error)) {
     std::fprintf(stderr, "tazuneko: %s\n", error.c_str());
     return 1;
   }
-  return runOnDisplay(argc, argv, display, target, procedure);
+  LiveWindowHost host(display, target, procedure);
+  if (std::optional<int> failure = host.open(error)) {
+    std::fprintf(stderr, "tazuneko: %s\n", error.c_str());
+    return *failure;
+  }
+  return host.run();
 }

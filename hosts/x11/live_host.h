@@ -25,4 +25,4 @@ struct LiveTarget {
 // Runs `procedure` on $DISPLAY until the saver ends. Returns the exit code:
 // 0 after the saver, 1 when there is no usable display, 255 when the target
 // window does not exist; each failure is one line on stderr.
-int runLiveSaver(int argc, char** argv, const LiveTarget& target, WindowProc procedure);
+int runLiveSaver(const LiveTarget& target, WindowProc procedure);

@@ -1,26 +1,20 @@
-// The window timers and repaint requests of a live scene on Qt's event
-// loop, which the X11 and Wayland hosts share.
+// The window timers and repaint requests of a live scene on the event loop,
+// and the end of the saver there, which the X11 and Wayland hosts share.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
 
-#include <QTimer>
-
+#include "hosts/event_loop/event_loop.h"
 #include "hosts/live/live_saver.h"
 #include "platform/messages.h"
-
-// Runs `work` from the event loop. Memory that runs out there ends the
-// program at once as a failure, with the one line every mode gives: an
-// exception must not unwind through Qt's event handling.
-void runFromLoop(const std::function<void()>& work);
 
 class SceneTimers {
  public:
   // `deliver` sends a message to the scene's window procedure: WM_TIMER for
   // a timer's tick, WM_PAINT for a repaint.
-  explicit SceneTimers(std::function<void(Message, WParam, LParam)> deliver);
+  SceneTimers(EventLoop& loop, std::function<void(Message, WParam, LParam)> deliver);
 
   // Starts timer `id`, or starts its period anew when it runs already.
   void setTimer(unsigned id, unsigned milliseconds);
@@ -33,18 +27,22 @@ class SceneTimers {
   void stop();
 
  private:
+  EventLoop& loop_;
   std::function<void(Message, WParam, LParam)> deliver_;
-  QTimer paintTimer_;
+  // The paint is a timer of no delay rather than posted work, so that it
+  // goes with the scene when the scene ends first.
+  LoopTimer paint_;
   bool erasePending_ = false;
-  std::map<unsigned, std::unique_ptr<QTimer>> timers_;
+  std::map<unsigned, std::unique_ptr<LoopTimer>> timers_;
 };
 
-// The timers and repaints of one scene on Qt's event loop: a host adds
-// where the scene's frames go.
-class QtScenePort : public ScenePort {
+// The timers and repaints of one scene on the event loop: a host adds where
+// the scene's frames go.
+class LoopScenePort : public ScenePort {
  public:
-  explicit QtScenePort(LiveScene& scene)
-      : timers_([&scene](Message message, WParam wParam, LParam lParam) { scene.deliver(message, wParam, lParam); }) {}
+  LoopScenePort(EventLoop& loop, LiveScene& scene)
+      : timers_(loop,
+                [&scene](Message message, WParam wParam, LParam lParam) { scene.deliver(message, wParam, lParam); }) {}
 
   void setTimer(unsigned id, unsigned milliseconds) override { timers_.setTimer(id, milliseconds); }
   void killTimer(unsigned id) override { timers_.killTimer(id); }
@@ -56,14 +54,17 @@ class QtScenePort : public ScenePort {
   SceneTimers timers_;
 };
 
-// The end of a saver on Qt's event loop: `endSaver` runs once the message
+// The end of a saver on the event loop: `endSaver` runs once the message
 // now being handled is done, and a quit ends the loop.
-class QtSaverLoop : public SaverLoop {
+class LoopSaverLoop : public SaverLoop {
  public:
-  explicit QtSaverLoop(std::function<void()> endSaver) : endSaver_(std::move(endSaver)) {}
-  void requestEnd() override;
-  void quit(int exitCode) override;
+  LoopSaverLoop(EventLoop& loop, std::function<void()> endSaver) : loop_(loop), endSaver_(std::move(endSaver)) {}
+  void requestEnd() override {
+    loop_.post([this] { endSaver_(); });
+  }
+  void quit(int exitCode) override { loop_.quit(exitCode); }
 
  private:
+  EventLoop& loop_;
   std::function<void()> endSaver_;
 };
