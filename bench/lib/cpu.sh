@@ -9,22 +9,29 @@ cpu_ticks_per_second=$(getconf CLK_TCK)
 # and those of the children it has waited for (a live saver's text measurer).
 cpu_ticks() { awk '{ print $14 + $15 + $16 + $17 }' "/proc/$1/stat"; }
 
-# measure_cpu NAME SERVER-PID COMMAND...: runs COMMAND for $seconds seconds,
-# prints NAME with the program's and the server's seconds of CPU, and keeps
-# their total in clock ticks in $scratch/NAME and the program's resident
-# memory at the end (KiB) in $scratch/NAME.rss.
+# ticks_of_servers PID[,PID...]: the clock ticks of every server named.
+ticks_of_servers() {
+  local total=0 pid
+  for pid in ${1//,/ }; do total=$((total + $(cpu_ticks "$pid"))); done
+  echo "$total"
+}
+
+# measure_cpu NAME SERVER-PID[,PID...] COMMAND...: runs COMMAND for $seconds
+# seconds, prints NAME with the program's and the servers' seconds of CPU,
+# and keeps their total in clock ticks in $scratch/NAME and the program's
+# resident memory at the end (KiB) in $scratch/NAME.rss.
 measure_cpu() {
   local name=$1 server=$2
   shift 2
   local server_before
-  server_before=$(cpu_ticks "$server")
+  server_before=$(ticks_of_servers "$server")
   "$@" >/dev/null 2>&1 &
   local program=$!
   stop_at_exit "$program"
   sleep "$seconds"
   local program_ticks server_ticks
   program_ticks=$(cpu_ticks "$program")
-  server_ticks=$(($(cpu_ticks "$server") - server_before))
+  server_ticks=$(($(ticks_of_servers "$server") - server_before))
   awk '$1 == "VmRSS:" { print $2 }' "/proc/$program/status" >"$scratch/$name.rss"
   kill "$program"
   wait "$program" 2>/dev/null
