@@ -86,7 +86,6 @@ void LiveWindow::setSeen(bool seen) {
 LiveScene::LiveScene(LiveWindow& window, const SceneLayout& layout, std::size_t monitor)
     : owner_(window), saver_(window.saver()), layout_(layout), monitor_(monitor) {
   window_.host = this;
-  if (layout_.scale > 1) logicalFrame_.reset(createBitmap(layout_.sceneWidth, layout_.sceneHeight));
   port_ = owner_.makePort_(*this);
 }
 
@@ -131,12 +130,27 @@ Surface* LiveScene::beginPaint() {
     paintSurface_.selected = nullptr;
     return &paintSurface_;
   }
-  // The one buffer of this paint: at scale 1 the frame is copied straight
-  // into it, above that into the logical frame, enlarged into it at the
-  // end of the paint.
+  // Frames go to the port at their logical size from the paint it first
+  // enlarges them itself, and enlarged again from the paint it no longer
+  // does; either change sends the next frame whole.
+  const bool portEnlarges = layout_.scale > 1 && port_->enlargesFrames(layout_.scale);
+  if (portEnlarges != portEnlarges_) {
+    portEnlarges_ = portEnlarges;
+    wholePending_ = true;
+  }
+  // The one buffer of this paint: at scale 1, and at the logical size where
+  // the port enlarges, the frame is copied straight into it; otherwise into
+  // the logical frame, enlarged into it at the end of the paint.
+  if (portEnlarges_) {
+    painting_ = port_->takeBuffer(layout_.sceneWidth, layout_.sceneHeight);
+    paintSurface_.selected = painting_.bitmap;
+    return &paintSurface_;
+  }
+  if (layout_.scale > 1 && logicalFrame_ == nullptr) {
+    logicalFrame_.reset(createBitmap(layout_.sceneWidth, layout_.sceneHeight));
+  }
   painting_ = port_->takeBuffer(layout_.rect.width, layout_.rect.height);
   paintSurface_.selected = logicalFrame_ != nullptr ? logicalFrame_.get() : painting_.bitmap;
-  if (paintSurface_.selected == nullptr) paintSurface_.selected = logicalFrame_.get();
   return &paintSurface_;
 }
 
@@ -146,8 +160,9 @@ void LiveScene::endPaint(Surface* paintSurface) {
   // A frame with no buffer free is not shown; the scene runs on all the same.
   if (buffer.bitmap == nullptr) return;
   changed_.clear();
-  if (logicalFrame_ == nullptr) {
-    // At scale 1 the raster calls name what the paint changed in the buffer.
+  if (layout_.scale == 1 || portEnlarges_) {
+    // A frame drawn in the buffer: the raster calls name what the paint
+    // changed there.
     const std::vector<Rect> written = takeChangedRects(*buffer.bitmap);
     const bool known = takeKeptFrameChanges(*paintSurface, frameChanges_);
     if (wholePending_) {
@@ -168,6 +183,18 @@ void LiveScene::endPaint(Surface* paintSurface) {
           }
         }
       }
+    }
+    if (portEnlarges_) {
+      // The colour the paint left as the background fills the margin; the
+      // port paints it only when the window lost it or its colour moved.
+      const Pixel margin = paintSurface->backgroundColour;
+      const EnlargedView view{layout_.scale, layout_.rect.width, layout_.rect.height, margin,
+                              wholePending_ || margin != enlargedMargin_};
+      enlargedInto_ = nullptr;
+      enlargedMargin_ = margin;
+      wholePending_ = false;
+      port_->presentEnlarged(*buffer.bitmap, changed_, view);
+      return;
     }
   } else {
     // The colour the paint left as the background fills the margin.

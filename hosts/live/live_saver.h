@@ -24,6 +24,20 @@ struct SceneBuffer {
   ShownFrame* shown = nullptr;
 };
 
+// How a port that enlarges frames itself shows one: each pixel of the frame
+// as a block of scale x scale screen pixels from the scene's top left, on the
+// scene's width x height screen pixels, whose rest (the columns and rows left
+// over where a side is no multiple of the scale) shows `margin`.
+struct EnlargedView {
+  int scale = 1;
+  int width = 0;
+  int height = 0;
+  Pixel margin = kPixelOpaque;
+  // The margin must be painted: the window lost its pixels, or the
+  // margin's colour changed.
+  bool paintMargin = false;
+};
+
 // What the window system does for one scene: its timers, its repaints and
 // the buffers its frames are shown from.
 class ScenePort {
@@ -47,6 +61,18 @@ class ScenePort {
   // frame; `changed` names rectangles that hold every pixel where it
   // differs from the frame shown before it (from whichever buffer).
   virtual void present(const Bitmap& frame, const std::vector<PixelRect>& changed) = 0;
+  // True when the port shows a frame of the scene's logical size enlarged
+  // `scale` times itself (its window system can). The scene then takes
+  // buffers of its logical size and shows each with presentEnlarged. Asked
+  // before every seen paint: a port that loses the means says false from
+  // then on, and the scene enlarges its frames itself again.
+  virtual bool enlargesFrames(int /*scale*/) { return false; }
+  // Shows `frame`, of the logical size and the buffer taken for this
+  // paint, enlarged as `view` says; `changed`, in the frame's pixels, holds
+  // every pixel where it differs from the frame shown before it. Called
+  // only on a port whose enlargesFrames said true for the paint.
+  virtual void presentEnlarged(const Bitmap& /*frame*/, const std::vector<PixelRect>& /*changed*/,
+                               const EnlargedView& /*view*/) {}
 };
 
 // What the window system does for the saver as a whole.
@@ -148,8 +174,9 @@ class LiveWindow {
 };
 
 // One scene: the window operations of its procedure in its own rectangle of
-// the window. Above scale 1 the scene paints a frame of its logical size,
-// enlarged into the buffer only where it changed.
+// the window. Above scale 1 the scene paints a frame of its logical size:
+// into the port's buffer where the port enlarges frames itself, else into a
+// frame of its own, enlarged into the buffer only where it changed.
 class LiveScene final : public WindowHost {
  public:
   // `monitor` counts the saver's monitors from 0, the first one's.
@@ -194,6 +221,8 @@ class LiveScene final : public WindowHost {
   SceneBuffer painting_;
   bool running_ = false;
   bool wholePending_ = true;
+  // The port enlarges this scene's frames (see ScenePort::enlargesFrames).
+  bool portEnlarges_ = false;
   // The buffer the last frame was enlarged into, and its margin's colour.
   const Bitmap* enlargedInto_ = nullptr;
   Pixel enlargedMargin_ = kPixelOpaque;

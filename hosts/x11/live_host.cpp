@@ -77,14 +77,25 @@ class X11ScenePort final : public LoopScenePort {
                const bool& drawable)
       : LoopScenePort(loop, scene), presenter_(display, target), drawable_(drawable) {}
 
-  SceneBuffer takeBuffer(int width, int height) override { return presenter_.take(width, height); }
+  SceneBuffer takeBuffer(int width, int height) override { return presenter_.take(width, height, enlargedScale_); }
   void present(const Bitmap&, const std::vector<PixelRect>& changed) override {
     if (drawable_) presenter_.present(changed);
+  }
+  // The server enlarges the scene's frames where it can, which spares the
+  // copy of every enlarged pixel into the buffer and out of it again.
+  bool enlargesFrames(int scale) override {
+    enlargedScale_ = presenter_.enlarges(scale) ? scale : 1;
+    return enlargedScale_ > 1;
+  }
+  void presentEnlarged(const Bitmap&, const std::vector<PixelRect>& changed, const EnlargedView& view) override {
+    if (drawable_) presenter_.presentEnlarged(changed, view);
   }
 
  private:
   FramePresenter presenter_;
   const bool& drawable_;
+  // The scale the server enlarges this paint's frame by, 1 for none.
+  int enlargedScale_ = 1;
 };
 
 class LiveWindowHost {
@@ -100,7 +111,7 @@ class LiveWindowHost {
                      if (!saver_.ending()) takeInput();
                    }),
         window_(saver_, [this](LiveScene& scene) {
-          const PresentTarget present{drawable_, gc_, depth_, scene.layout().rect.x, scene.layout().rect.y};
+          const PresentTarget present{drawable_, gc_, depth_, visual_, scene.layout().rect.x, scene.layout().rect.y};
           return std::make_unique<X11ScenePort>(eventLoop_, scene, display_, present, windowExists_);
         }) {}
   LiveWindowHost(const LiveWindowHost&) = delete;
@@ -146,6 +157,7 @@ class LiveWindowHost {
   xcb_window_t drawable_ = 0;  // the window frames go to
   xcb_window_t watched_ = 0;   // the preview's parent, whose end is ours
   std::uint8_t depth_ = 0;
+  xcb_visualid_t visual_ = 0;
   xcb_gcontext_t gc_ = 0;
   xcb_cursor_t cursor_ = 0;
   xcb_atom_t deleteWindowAtom_ = XCB_ATOM_NONE;
@@ -178,6 +190,7 @@ std::optional<int> LiveWindowHost::open(std::string& error) {
     case LiveTargetKind::OwnWindow:
       if (auto failure = checkPixelFormat(screen.root_depth, screen.root_visual, error)) return failure;
       depth_ = screen.root_depth;
+      visual_ = screen.root_visual;
       if (target_.kind == LiveTargetKind::FullScreen) {
         createFullScreenWindow();
       } else {
@@ -192,6 +205,7 @@ std::optional<int> LiveWindowHost::open(std::string& error) {
       }
       if (auto failure = checkPixelFormat(parent.depth, parent.visual, error)) return failure;
       depth_ = parent.depth;
+      visual_ = parent.visual;
       createPreviewWindow(parent);
       break;
     }
@@ -204,6 +218,7 @@ std::optional<int> LiveWindowHost::open(std::string& error) {
       }
       if (auto failure = checkPixelFormat(shape.depth, shape.visual, error)) return failure;
       depth_ = shape.depth;
+      visual_ = shape.visual;
       drawable_ = target;
       windowWidth_ = shape.width;
       windowHeight_ = shape.height;

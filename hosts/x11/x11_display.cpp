@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include <xcb/randr.h>
+#include <xcb/render.h>
 #include <xcb/shm.h>
 
 namespace {
@@ -32,6 +33,25 @@ const xcb_visualtype_t* findVisual(const XDisplay& display, xcb_visualid_t visua
 
 // The header of a PutImage request, in bytes.
 constexpr std::size_t kPutImageHeader = 24;
+
+// RENDER's picture transforms and filters came with its version 0.6.
+constexpr std::uint32_t kRenderMajor = 0;
+constexpr std::uint32_t kRenderMinor = 6;
+constexpr char kNearestFilter[] = "nearest";
+
+// True when a request sent checked was refused; the error is freed.
+bool refused(xcb_connection_t* connection, xcb_void_cookie_t cookie) {
+  xcb_generic_error_t* error = xcb_request_check(connection, cookie);
+  std::free(error);
+  return error != nullptr;
+}
+
+// A RENDER colour of `pixel`, opaque: each 8-bit channel widened to 16 bits
+// so that the server's 8-bit pixel is the same channel again.
+xcb_render_color_t renderColour(Pixel pixel) {
+  const auto channel = [pixel](int shift) { return static_cast<std::uint16_t>(((pixel >> shift) & 0xFFu) * 0x101u); };
+  return {channel(16), channel(8), channel(0), 0xFFFF};
+}
 
 void findRandrMonitors(XDisplay& display) {
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(display.connection, &xcb_randr_id);
@@ -238,17 +258,104 @@ xcb_window_t activeWindow(const XDisplay& display) {
   return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
 }
 
+xcb_render_transform_t shrinkingTransform(int scale) {
+  const xcb_render_fixed_t one = 1 << 16;
+  const xcb_render_fixed_t shrink = one / scale;
+  return {shrink, 0, 0, 0, shrink, 0, 0, 0, one};
+}
+
 FramePresenter::FramePresenter(const XDisplay& display, const PresentTarget& target)
     : display_(display), target_(target) {
   auto version =
       owned(xcb_shm_query_version_reply(display.connection, xcb_shm_query_version(display.connection), nullptr));
   shmOffered_ = version != nullptr;
+  sharedPixmapsOffered_ = version && version->shared_pixmaps && version->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
+  if (shmOffered_) findFrameFormat();
 }
 
-FramePresenter::~FramePresenter() { release(); }
+FramePresenter::~FramePresenter() {
+  release();
+  if (targetPicture_ != 0) xcb_render_free_picture(display_.connection, targetPicture_);
+}
+
+void FramePresenter::findFrameFormat() {
+  xcb_connection_t* connection = display_.connection;
+  const xcb_query_extension_reply_t* render = xcb_get_extension_data(connection, &xcb_render_id);
+  if (render == nullptr || !render->present || target_.depth != 24) return;
+  auto version =
+      owned(xcb_render_query_version_reply(connection, xcb_render_query_version(connection, 0, 11), nullptr));
+  if (!version || (version->major_version == kRenderMajor && version->minor_version < kRenderMinor)) return;
+  auto formats =
+      owned(xcb_render_query_pict_formats_reply(connection, xcb_render_query_pict_formats(connection), nullptr));
+  if (!formats) return;
+  xcb_render_pictformat_t format = 0;
+  for (auto screens = xcb_render_query_pict_formats_screens_iterator(formats.get()); screens.rem;
+       xcb_render_pictscreen_next(&screens)) {
+    for (auto depths = xcb_render_pictscreen_depths_iterator(screens.data); depths.rem;
+         xcb_render_pictdepth_next(&depths)) {
+      for (auto visuals = xcb_render_pictdepth_visuals_iterator(depths.data); visuals.rem;
+           xcb_render_pictvisual_next(&visuals)) {
+        if (visuals.data->visual == target_.visual) format = visuals.data->format;
+      }
+    }
+  }
+  // The frame's pixels go to the server as they are: 24 bits of red, green
+  // and blue from bit 16 down, and no alpha, exactly as the window stores
+  // them, so that copying them through the picture changes nothing.
+  for (auto infos = xcb_render_query_pict_formats_formats_iterator(formats.get()); infos.rem;
+       xcb_render_pictforminfo_next(&infos)) {
+    const xcb_render_pictforminfo_t& info = *infos.data;
+    const xcb_render_directformat_t& direct = info.direct;
+    if (info.id == format && info.type == XCB_RENDER_PICT_TYPE_DIRECT && info.depth == 24 && direct.red_shift == 16 &&
+        direct.red_mask == 0xFF && direct.green_shift == 8 && direct.green_mask == 0xFF && direct.blue_shift == 0 &&
+        direct.blue_mask == 0xFF && direct.alpha_mask == 0) {
+      frameFormat_ = format;
+    }
+  }
+}
+
+bool FramePresenter::makeFramePicture() {
+  xcb_connection_t* connection = display_.connection;
+  if (targetPicture_ == 0) {
+    const xcb_render_picture_t picture = xcb_generate_id(connection);
+    if (refused(connection,
+                xcb_render_create_picture_checked(connection, picture, target_.drawable, frameFormat_, 0, nullptr))) {
+      return false;
+    }
+    targetPicture_ = picture;
+  }
+  const auto width = static_cast<std::uint16_t>(bitmap_.width);
+  const auto height = static_cast<std::uint16_t>(bitmap_.height);
+  framePixmap_ = xcb_generate_id(connection);
+  framePixmapShared_ = sharedPixmapsOffered_ &&
+                       !refused(connection, xcb_shm_create_pixmap_checked(connection, framePixmap_, target_.drawable,
+                                                                          width, height, 24, shmSegment_, 0));
+  if (!framePixmapShared_ &&
+      refused(connection, xcb_create_pixmap_checked(connection, 24, framePixmap_, target_.drawable, width, height))) {
+    framePixmap_ = 0;
+    return false;
+  }
+  framePicture_ = xcb_generate_id(connection);
+  if (refused(connection,
+              xcb_render_create_picture_checked(connection, framePicture_, framePixmap_, frameFormat_, 0, nullptr))) {
+    framePicture_ = 0;
+    return false;
+  }
+  return !refused(connection, xcb_render_set_picture_transform_checked(connection, framePicture_,
+                                                                       shrinkingTransform(enlargedScale_))) &&
+         !refused(connection, xcb_render_set_picture_filter_checked(
+                                  connection, framePicture_, static_cast<std::uint16_t>(sizeof kNearestFilter - 1),
+                                  kNearestFilter, 0, nullptr));
+}
 
 void FramePresenter::release() {
   if (readPending_ && shmSegment_ != 0) xcb_discard_reply(display_.connection, readDone_.sequence);
+  if (framePicture_ != 0) xcb_render_free_picture(display_.connection, framePicture_);
+  if (framePixmap_ != 0) xcb_free_pixmap(display_.connection, framePixmap_);
+  framePicture_ = 0;
+  framePixmap_ = 0;
+  framePixmapShared_ = false;
+  enlargedScale_ = 1;
   if (shmSegment_ != 0) {
     xcb_shm_detach(display_.connection, shmSegment_);
     // The server must be done with the segment before it goes away here.
@@ -286,13 +393,23 @@ bool FramePresenter::attachSharedMemory(std::size_t bytes) {
   return true;
 }
 
-SceneBuffer FramePresenter::take(int width, int height) {
-  if (width != bitmap_.width || height != bitmap_.height) {
+SceneBuffer FramePresenter::take(int width, int height, int scale) {
+  if (width != bitmap_.width || height != bitmap_.height || scale != enlargedScale_) {
     release();
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (shmOffered_ && count > 0 && !attachSharedMemory(count * sizeof(Pixel))) shmOffered_ = false;
     if (shmSegment_ == 0) heapPixels_ = std::make_unique<Pixel[]>(count);
     bitmap_ = {width, height, shmSegment_ != 0 ? static_cast<Pixel*>(shmAddress_) : heapPixels_.get()};
+    if (scale > 1) {
+      enlargedScale_ = scale;
+      if (shmSegment_ == 0 || !enlarges(scale) || !makeFramePicture()) {
+        // The server cannot enlarge after all; the scene enlarges its
+        // frames itself from the next paint on.
+        frameFormat_ = 0;
+        release();
+        return {};
+      }
+    }
   } else if (readPending_ && shmSegment_ != 0) {
     // The server reads a shared image after the request returns; the reply
     // to the request sent behind the last frame's images says it has taken
@@ -303,11 +420,21 @@ SceneBuffer FramePresenter::take(int width, int height) {
   return {&bitmap_, &shown_};
 }
 
+void FramePresenter::noteRead() {
+  xcb_connection_t* connection = display_.connection;
+  if (shmSegment_ != 0) {
+    if (readPending_) xcb_discard_reply(connection, readDone_.sequence);
+    readDone_ = xcb_get_input_focus(connection);
+  }
+  readPending_ = true;
+  xcb_flush(connection);
+}
+
 void FramePresenter::present(const std::vector<PixelRect>& changed) {
   if (bitmap_.width == 0 || bitmap_.height == 0 || changed.empty()) return;
   const auto width = static_cast<std::uint16_t>(bitmap_.width);
   const auto height = static_cast<std::uint16_t>(bitmap_.height);
-  const auto [drawable, gc, depth, x, y] = target_;
+  const auto [drawable, gc, depth, visual, x, y] = target_;
   xcb_connection_t* connection = display_.connection;
   if (shmSegment_ != 0) {
     for (const PixelRect& part : changed) {
@@ -329,10 +456,48 @@ void FramePresenter::present(const std::vector<PixelRect>& changed) {
           reinterpret_cast<const std::uint8_t*>(bitmap_.pixels + static_cast<std::size_t>(top) * bitmap_.width));
     }
   }
-  if (shmSegment_ != 0) {
-    if (readPending_) xcb_discard_reply(connection, readDone_.sequence);
-    readDone_ = xcb_get_input_focus(connection);
+  noteRead();
+}
+
+void FramePresenter::presentEnlarged(const std::vector<PixelRect>& changed, const EnlargedView& view) {
+  if (framePicture_ == 0 || (changed.empty() && !view.paintMargin)) return;
+  xcb_connection_t* connection = display_.connection;
+  const auto [drawable, gc, depth, visual, x, y] = target_;
+  const int scale = view.scale;
+  if (!framePixmapShared_) {
+    for (const PixelRect& part : changed) {
+      xcb_shm_put_image(connection, framePixmap_, gc, static_cast<std::uint16_t>(bitmap_.width),
+                        static_cast<std::uint16_t>(bitmap_.height), static_cast<std::uint16_t>(part.x),
+                        static_cast<std::uint16_t>(part.y), static_cast<std::uint16_t>(part.width),
+                        static_cast<std::uint16_t>(part.height), static_cast<std::int16_t>(part.x),
+                        static_cast<std::int16_t>(part.y), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, shmSegment_, 0);
+    }
   }
-  readPending_ = true;
-  xcb_flush(connection);
+  // The source rectangle is given in the window's pixels: the picture's
+  // transform takes each of them to the frame pixel it shows.
+  for (const PixelRect& part : changed) {
+    xcb_render_composite(connection, XCB_RENDER_PICT_OP_SRC, framePicture_, XCB_RENDER_PICTURE_NONE, targetPicture_,
+                         static_cast<std::int16_t>(part.x * scale), static_cast<std::int16_t>(part.y * scale), 0, 0,
+                         static_cast<std::int16_t>(x + part.x * scale), static_cast<std::int16_t>(y + part.y * scale),
+                         static_cast<std::uint16_t>(part.width * scale),
+                         static_cast<std::uint16_t>(part.height * scale));
+  }
+  if (view.paintMargin) {
+    const int coveredWidth = std::min(bitmap_.width * scale, view.width);
+    const int coveredHeight = std::min(bitmap_.height * scale, view.height);
+    std::vector<xcb_rectangle_t> margin;
+    const auto add = [&](int left, int top, int width, int height) {
+      if (width > 0 && height > 0) {
+        margin.push_back({static_cast<std::int16_t>(x + left), static_cast<std::int16_t>(y + top),
+                          static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)});
+      }
+    };
+    add(coveredWidth, 0, view.width - coveredWidth, view.height);
+    add(0, coveredHeight, coveredWidth, view.height - coveredHeight);
+    if (!margin.empty()) {
+      xcb_render_fill_rectangles(connection, XCB_RENDER_PICT_OP_SRC, targetPicture_, renderColour(view.margin),
+                                 static_cast<std::uint32_t>(margin.size()), margin.data());
+    }
+  }
+  noteRead();
 }

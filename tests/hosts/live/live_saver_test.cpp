@@ -81,6 +81,18 @@ struct FakePort : ScenePort {
     return {&bitmap, &shown};
   }
   void present(const Bitmap&, const std::vector<PixelRect>& changed) override { presented.push_back(changed); }
+  // Set, the port enlarges frames itself, and notes what it was asked to
+  // show that way.
+  bool enlarging = false;
+  struct Enlarged {
+    std::vector<PixelRect> changed;
+    EnlargedView view;
+  };
+  std::vector<Enlarged> enlarged;
+  bool enlargesFrames(int) override { return enlarging; }
+  void presentEnlarged(const Bitmap&, const std::vector<PixelRect>& changed, const EnlargedView& view) override {
+    enlarged.push_back({changed, view});
+  }
 };
 
 struct LiveCore : ::testing::Test {
@@ -156,6 +168,66 @@ TEST_F(LiveCore, EnlargesOnlyWhatChangedAndFillsTheMarginWithThePaintsBackground
   scene.deliver(WM_PAINT, 0, 0);
   expectBuffer(0xFFFFFFFFu, 0xFF102030u, pixelFromRgb(200, 100, 0), "a new background");
   EXPECT_EQ(port.presented.back(), (std::vector<PixelRect>{{0, 0, 7, 5}}));
+}
+
+// A port that enlarges frames itself gets the logical frame drawn in its own
+// buffer, the logical rectangles and the margin only when it must be
+// painted; once it stops enlarging, the scene enlarges its frames itself.
+TEST_F(LiveCore, HandsAPortThatEnlargesTheLogicalFrameAndTheMarginOnlyWhenDue) {
+  ASSERT_TRUE(window.applyLayouts({kLeft}));
+  LiveScene& scene = *window.scenes().front();
+  FakePort& port = *ports.front();
+  port.enlarging = true;
+  const Pixel firstMargin = pixelFromRgb(1, 2, 3);
+  const Pixel secondMargin = pixelFromRgb(200, 100, 0);
+  struct Step {
+    const char* what;
+    Pixel corner;
+    ColourRef margin;
+    bool expose;
+    Pixel expectedMargin;
+    bool paintMargin;
+  };
+  const Step steps[] = {
+      {"the first frame", 0xFF102030u, colourRef(1, 2, 3), false, firstMargin, true},
+      {"a changed corner", 0xFFFFFFFFu, colourRef(1, 2, 3), false, firstMargin, false},
+      {"a new background", 0xFFFFFFFFu, colourRef(200, 100, 0), false, secondMargin, true},
+      {"after an exposure", 0xFFFFFFFFu, colourRef(200, 100, 0), true, secondMargin, true},
+  };
+  for (const Step& step : steps) {
+    procedureLog.cornerColour = step.corner;
+    procedureLog.margin = step.margin;
+    if (step.expose) window.exposed();
+    scene.deliver(WM_PAINT, 0, 0);
+    ASSERT_EQ(port.enlarged.size(), static_cast<std::size_t>(&step - steps + 1)) << step.what;
+    EXPECT_TRUE(port.presented.empty()) << step.what;
+    EXPECT_EQ(port.bitmap.width, 3) << step.what << ": a buffer of the logical size";
+    EXPECT_EQ(port.bitmap.height, 2) << step.what;
+    EXPECT_EQ(port.pixels,
+              (std::vector<Pixel>{step.corner, 0xFF102030u, 0xFF102030u, 0xFF102030u, 0xFF102030u, 0xFF102030u}))
+        << step.what;
+    const FakePort::Enlarged& shown = port.enlarged.back();
+    EXPECT_EQ(shown.changed, (std::vector<PixelRect>{{0, 0, 3, 2}})) << step.what;
+    EXPECT_EQ(shown.view.scale, 2) << step.what;
+    EXPECT_EQ(shown.view.width, 7) << step.what;
+    EXPECT_EQ(shown.view.height, 5) << step.what;
+    EXPECT_EQ(shown.view.margin, step.expectedMargin) << step.what;
+    EXPECT_EQ(shown.view.paintMargin, step.paintMargin) << step.what;
+  }
+
+  // The port can no longer enlarge: the scene enlarges into a screen-sized
+  // buffer, margin included, and sends it whole.
+  port.enlarging = false;
+  scene.deliver(WM_PAINT, 0, 0);
+  EXPECT_EQ(port.enlarged.size(), 4u);
+  ASSERT_EQ(port.presented.size(), 1u);
+  EXPECT_EQ(port.presented.back(), (std::vector<PixelRect>{{0, 0, 7, 5}}));
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 7; ++x) {
+      const Pixel expected = x >= 6 || y >= 4 ? secondMargin : x < 2 && y < 2 ? 0xFFFFFFFFu : 0xFF102030u;
+      ASSERT_EQ(port.pixels[static_cast<std::size_t>(y) * 7 + x], expected) << x << "," << y;
+    }
+  }
 }
 
 // The first monitor's scene runs as the only one would; the others each
