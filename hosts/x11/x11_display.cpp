@@ -462,15 +462,16 @@ void FramePresenter::present(const std::vector<PixelRect>& changed) {
 void FramePresenter::presentEnlarged(const std::vector<PixelRect>& changed, const EnlargedView& view) {
   if (framePicture_ == 0 || (changed.empty() && !view.paintMargin)) return;
   xcb_connection_t* connection = display_.connection;
-  const auto [drawable, gc, depth, visual, x, y] = target_;
+  const int x = target_.x;
+  const int y = target_.y;
   const int scale = view.scale;
   if (!framePixmapShared_) {
     for (const PixelRect& part : changed) {
-      xcb_shm_put_image(connection, framePixmap_, gc, static_cast<std::uint16_t>(bitmap_.width),
+      xcb_shm_put_image(connection, framePixmap_, target_.gc, static_cast<std::uint16_t>(bitmap_.width),
                         static_cast<std::uint16_t>(bitmap_.height), static_cast<std::uint16_t>(part.x),
                         static_cast<std::uint16_t>(part.y), static_cast<std::uint16_t>(part.width),
                         static_cast<std::uint16_t>(part.height), static_cast<std::int16_t>(part.x),
-                        static_cast<std::int16_t>(part.y), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, shmSegment_, 0);
+                        static_cast<std::int16_t>(part.y), target_.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, shmSegment_, 0);
     }
   }
   // The source rectangle is given in the window's pixels: the picture's
