@@ -56,11 +56,14 @@ stop_saver() {
 
 # Full screen: the scene on the output, no cursor over it (the cursor's
 # image has black in it, which the scene never draws), and no output of the
-# saver on stderr.
+# saver on stderr. The first frame can show before the saver has handled
+# the pointer's arrival and hidden the cursor, so the check waits for the
+# cursor to go.
 sway_command seat seat0 cursor set 320 240
 start_wayland_saver /s
-expect_scene_on full.png "/s on Wayland"
-[ "$(pixel_count "$scratch/full.png" 000000)" -eq 0 ] || fail "the screen shows black: the cursor shows over the saver"
+scene_without_cursor() { shows_scene_now full.png && [ "$(pixel_count "$scratch/full.png" 000000)" -eq 0 ]; }
+wait_until 20 scene_without_cursor || fail "the screen shows black: the cursor shows over the saver"
+expect_scene "$scratch/full.png" "/s on Wayland"
 [ ! -s "$scratch/saver.err" ] || fail "/s wrote to stderr: $(cat "$scratch/saver.err")"
 
 # A second output gets a scene of its own, at its own size.

@@ -21,9 +21,15 @@ start_weston_saver() {
 }
 
 # The scene over the whole output, and no cursor over it (the cursor's image
-# has black in it, which the scene never draws).
+# has black in it, which the scene never draws). The first frame can show
+# before the saver has handled the pointer's arrival and hidden the cursor,
+# so the check waits for the cursor to go.
 start_weston_saver 1
-[ "$(pixel_count "$scratch/weston.png" 000000)" -eq 0 ] || fail "the screen shows black: the cursor shows over the saver"
+scene_without_cursor() {
+  import -window root "$scratch/weston.png" 2>/dev/null && shows_scene "$scratch/weston.png" &&
+    [ "$(pixel_count "$scratch/weston.png" 000000)" -eq 0 ]
+}
+wait_until 20 scene_without_cursor || fail "the screen shows black: the cursor shows over the saver"
 # The protocol trace: damage of less than the whole surface, once the scene
 # runs.
 partial_damage() {
