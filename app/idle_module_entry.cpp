@@ -1,9 +1,6 @@
 // The entry of the idle watcher's module (app/modules.h), which carries its
 // own copy of the layers the watcher uses and exports this function alone.
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,10 +29,7 @@ IdleWatchOptions idleWatchOptions(const Invocation& invocation, const std::vecto
 extern "C" __attribute__((visibility("default"))) int tazunekoRunIdleWatch(int argc, char** argv) {
   // The watcher ends through the module's own copy of the signal handlers,
   // installed before it can wait on any bus or display.
-  if (!installEndSignals(SignalEnding::AtOnce)) {
-    std::fprintf(stderr, "tazuneko: cannot set up signal handling: %s\n", std::strerror(errno));
-    return 1;
-  }
+  if (!installEndSignalsOrSayWhy(SignalEnding::AtOnce)) return 1;
   dropQtRuntimeFolderWarning();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const Invocation invocation = parseCommandLine(arguments, std::getenv("XSCREENSAVER_WINDOW"));

@@ -206,8 +206,7 @@ int runMode(int argc, char** argv, const Invocation& invocation) {
   // live saver ends through its event loop, any other mode at once. A mode
   // of a module installs the module's own.
   if (!isModuleMode(invocation.mode) &&
-      !installEndSignals(isLiveMode(invocation.mode) ? SignalEnding::ThroughEventLoop : SignalEnding::AtOnce)) {
-    std::fprintf(stderr, "tazuneko: cannot set up signal handling: %s\n", std::strerror(errno));
+      !installEndSignalsOrSayWhy(isLiveMode(invocation.mode) ? SignalEnding::ThroughEventLoop : SignalEnding::AtOnce)) {
     return 1;
   }
   switch (invocation.mode) {

@@ -3,10 +3,8 @@
 // display, and the measuring of the captions' ink for a live saver's child.
 // The module carries its own copy of the layers it uses and exports these
 // functions alone.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,10 +40,7 @@ int runOffscreenMode(int argc, char** argv, const Invocation& invocation) {
 extern "C" __attribute__((visibility("default"))) int tazunekoRunOffscreen(int argc, char** argv) {
   // The module's own copy of the signal handlers is the one whose clean-ups
   // remove the files it writes, so it is installed here, before anything.
-  if (!installEndSignals(SignalEnding::AtOnce)) {
-    std::fprintf(stderr, "tazuneko: cannot set up signal handling: %s\n", std::strerror(errno));
-    return 1;
-  }
+  if (!installEndSignalsOrSayWhy(SignalEnding::AtOnce)) return 1;
   const Invocation invocation = parseCommandLine({argv + 1, argv + argc}, std::getenv("XSCREENSAVER_WINDOW"));
   setRunOverrides(invocation.overrides);
   return runOffscreenMode(argc, argv, invocation);

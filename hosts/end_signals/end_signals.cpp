@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <cstdio>
 
 namespace {
 
@@ -115,5 +117,11 @@ bool addEndCleanup(void (*cleanup)()) {
     void (*empty)() = nullptr;
     if (slot.load() == cleanup || slot.compare_exchange_strong(empty, cleanup)) return true;
   }
+  return false;
+}
+
+bool installEndSignalsOrSayWhy(SignalEnding ending) {
+  if (installEndSignals(ending)) return true;
+  std::fprintf(stderr, "tazuneko: cannot set up signal handling: %s\n", std::strerror(errno));
   return false;
 }

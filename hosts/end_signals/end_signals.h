@@ -24,6 +24,8 @@ enum class SignalEnding { AtOnce, ThroughEventLoop };
 // Installs the handlers, or changes how the three end signals end the
 // program. On failure returns false with errno set.
 bool installEndSignals(SignalEnding ending);
+// The same, saying why in one line on stderr when it fails.
+bool installEndSignalsOrSayWhy(SignalEnding ending);
 
 // The read end of the pipe the end signals are written to in the
 // ThroughEventLoop mode; -1 before that mode is installed.
